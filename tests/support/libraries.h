@@ -1,0 +1,58 @@
+// The Quilo libraries this build produced, loaded as a host loads them.
+#ifndef QUILO_TEST_LIBRARIES_H
+#define QUILO_TEST_LIBRARIES_H
+
+#include <stdint.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "quilo.h"
+
+namespace quilo_test {
+
+struct LibrarySpec {
+    std::string name;         // "ref", "fast" or "bench"
+    std::string path;         // the built .so
+    int32_t null_code;        // CryptHash's code for a null pointer
+    int32_t length_code;      // ... and for an unaccepted hashbitlen
+    std::vector<std::string> exports;  // every symbol the library must export
+    bool vector_engine;       // needs AVX2, must hold no AVX-512 code
+};
+
+// gtest prints a parameter by its name only.
+void PrintTo(const LibrarySpec &spec, std::ostream *os);
+
+// All libraries of this build, the reference first.
+const std::vector<LibrarySpec> &built_libraries();
+const LibrarySpec &library_named(const std::string &name);
+
+// A dlopen handle that closes itself; aborts the test on failure.
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(const LibrarySpec &spec);
+    ~LoadedLibrary();
+    LoadedLibrary(const LoadedLibrary &) = delete;
+    LoadedLibrary &operator=(const LoadedLibrary &) = delete;
+
+    void *symbol(const char *name) const;  // null when absent
+    quilo_crypthash_fn crypt_hash() const { return crypt_hash_; }
+    const LibrarySpec &spec() const { return spec_; }
+
+private:
+    LibrarySpec spec_;
+    void *handle_;
+    quilo_crypthash_fn crypt_hash_;
+};
+
+// Digest lengths and their rates in bits.
+struct Variant {
+    int32_t hashbitlen;
+    uint64_t rate_bits;
+};
+constexpr Variant kVariants[] = {{512, 1536}, {768, 1024}, {1024, 512}};
+
+}  // namespace quilo_test
+
+#endif  // QUILO_TEST_LIBRARIES_H
