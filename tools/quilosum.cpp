@@ -2,8 +2,8 @@
 //
 //   quilosum [-a 512|768|1024] [FILE|-]...
 //
-// The hashing library is loaded with dlopen from the executable's own
-// directory (build tree) or ../lib (installed tree), never from the working
+// The hashing library is loaded with dlopen from ../lib beside the
+// executable (build and installed tree alike), never from the working
 // directory.
 #include <dlfcn.h>
 #include <errno.h>
@@ -32,14 +32,9 @@ std::string executable_dir() {
 }
 
 quilo_crypthash_fn load_crypthash(const char *soname) {
-    const std::string dir = executable_dir();
-    for (const std::string &candidate : {dir + "/../ref/" + soname, dir + "/" + soname,
-                                         dir + "/../lib/" + soname}) {
-        if (void *handle = dlopen(candidate.c_str(), RTLD_NOW | RTLD_LOCAL)) {
-            return reinterpret_cast<quilo_crypthash_fn>(dlsym(handle, "CryptHash"));
-        }
-    }
-    return nullptr;
+    const std::string path = executable_dir() + "/../lib/" + soname;
+    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    return handle == nullptr ? nullptr : reinterpret_cast<quilo_crypthash_fn>(dlsym(handle, "CryptHash"));
 }
 
 bool read_all(FILE *f, std::vector<uint8_t> &out) {
