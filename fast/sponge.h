@@ -1,0 +1,14 @@
+// The three sponge functions of the fast library. They check nothing: the
+// caller guarantees a writable digest of 64, 96 or 128 bytes and a readable
+// message of (databitlen + 7) / 8 bytes (data may be null when databitlen
+// is 0). They need a processor with AVX2.
+#ifndef QUILO_FAST_SPONGE_H
+#define QUILO_FAST_SPONGE_H
+
+#include <stdint.h>
+
+void ql_hash512_fast(const uint8_t *data, uint64_t databitlen, uint8_t *digest);
+void ql_hash768_fast(const uint8_t *data, uint64_t databitlen, uint8_t *digest);
+void ql_hash1024(const uint8_t *data, uint64_t databitlen, uint8_t *digest);
+
+#endif  // QUILO_FAST_SPONGE_H
