@@ -1,111 +1,88 @@
-// quilosum: prints the Quilo digest of each file, like sha512sum.
-//
-//   quilosum [-a 512|768|1024] [FILE|-]...
-//
-// The hashing library is loaded with dlopen from ../lib beside the
-// executable (build and installed tree alike), never from the working
-// directory.
-#include <dlfcn.h>
-#include <errno.h>
-#include <limits.h>
+// quilosum: prints or checks Quilo digests of files, in the manner of
+// sha512sum. The hashing library is loaded with dlopen from the library
+// directory beside the executable (see libraries.cpp).
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
-#include "quilo.h"
+#include "check_mode.h"
+#include "digest_lines.h"
+#include "hash_jobs.h"
+#include "libraries.h"
+#include "options.h"
 
+namespace quilosum {
 namespace {
 
-std::string executable_dir() {
-    char path[PATH_MAX];
-    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0) {
-        return ".";
+int hash_files(const HashLibrary &lib, const Options &opts) {
+    std::vector<HashJob> jobs;
+    for (const std::string &name : opts.files.empty() ? std::vector<std::string>{"-"} : opts.files) {
+        HashJob job;
+        job.name = name;
+        job.hashbitlen = opts.hashbitlen;
+        jobs.push_back(job);
     }
-    path[n] = '\0';
-    std::string dir(path);
-    return dir.substr(0, dir.rfind('/'));
+    const unsigned threads = opts.jobs != 0 ? opts.jobs : default_threads();
+    int status = 0;
+    run_jobs(lib, jobs, BitLimit{opts.has_bits, opts.bits}, threads, [&](size_t i, const HashResult &r) {
+        if (r.ok) {
+            write_digest_line(stdout, opts.form, opts.zero, opts.hashbitlen, jobs[i].name, r.digest);
+            return;
+        }
+        // Flushed first so that a terminal shows the message in its place.
+        fflush(stdout);
+        fprintf(stderr, "quilosum: %s: %s\n", jobs[i].name.c_str(), r.error.c_str());
+        status = 1;
+    });
+    return status;
 }
 
-quilo_crypthash_fn load_crypthash(const char *soname) {
-    const std::string path = executable_dir() + "/../lib/" + soname;
-    void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    return handle == nullptr ? nullptr : reinterpret_cast<quilo_crypthash_fn>(dlsym(handle, "CryptHash"));
-}
-
-bool read_all(FILE *f, std::vector<uint8_t> &out) {
-    uint8_t buf[1 << 16];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, f)) > 0) {
-        out.insert(out.end(), buf, buf + n);
+int run_report(const char *symbol) {
+    const quilo_report_fn report = load_report(symbol);
+    if (report == nullptr) {
+        return 1;
     }
-    return !ferror(f);
+    fflush(stdout);
+    return report();
 }
 
-int usage() {
-    fprintf(stderr, "usage: quilosum [-a 512|768|1024] [FILE|-]...\n");
-    return 1;
+int run(const Options &opts) {
+    switch (opts.mode) {
+    case Mode::Help:
+        print_help();
+        return 0;
+    case Mode::Version:
+        print_version();
+        return 0;
+    case Mode::KatReport:
+        return run_report("main_test");
+    case Mode::SpeedReport:
+        return run_report("mainspeed");
+    case Mode::Hash:
+    case Mode::Check:
+        break;
+    }
+    HashLibrary lib;
+    if (!load_hash_library(opts.impl, lib)) {
+        return 1;
+    }
+    return opts.mode == Mode::Check ? check_lists(lib, opts) : hash_files(lib, opts);
 }
 
 }  // namespace
+}  // namespace quilosum
 
 int main(int argc, char **argv) {
-    int32_t bits = 512;
-    int opt;
-    while ((opt = getopt(argc, argv, "a:")) != -1) {
-        if (opt != 'a') {
-            return usage();
-        }
-        char *end = nullptr;
-        const long v = strtol(optarg, &end, 10);
-        if (*end != '\0' || (v != 512 && v != 768 && v != 1024)) {
-            fprintf(stderr, "quilosum: invalid digest length '%s' (512, 768 or 1024)\n", optarg);
-            return 1;
-        }
-        bits = static_cast<int32_t>(v);
-    }
-
-    const quilo_crypthash_fn hash = load_crypthash("libquilo_ref.so.1");
-    if (hash == nullptr) {
-        fprintf(stderr, "quilosum: cannot load libquilo_ref.so.1 next to the executable\n");
+    quilosum::Options opts;
+    if (!quilosum::parse_options(argc, argv, opts)) {
         return 1;
     }
-
-    std::vector<const char *> names(argv + optind, argv + argc);
-    if (names.empty()) {
-        names.push_back("-");
-    }
-    int status = 0;
-    for (const char *name : names) {
-        const bool is_stdin = strcmp(name, "-") == 0;
-        FILE *f = is_stdin ? stdin : fopen(name, "rb");
-        std::vector<uint8_t> data;
-        if (f == nullptr || !read_all(f, data)) {
-            fprintf(stderr, "quilosum: %s: %s\n", name, strerror(errno));
-            status = 1;
-            if (f != nullptr && !is_stdin) {
-                fclose(f);
-            }
-            continue;
-        }
-        if (!is_stdin) {
-            fclose(f);
-        }
-        std::vector<uint8_t> digest(bits / 8);
-        const int32_t rc = hash(bits, data.data(), 8 * static_cast<uint64_t>(data.size()), digest.data());
-        if (rc != 0) {
-            fprintf(stderr, "quilosum: %s: hashing failed (%d)\n", name, rc);
-            status = 1;
-            continue;
-        }
-        for (uint8_t b : digest) {
-            printf("%02x", b);
-        }
-        printf("  %s\n", name);
+    int status = quilosum::run(opts);
+    // A full disk or a closed pipe must not pass for success.
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        perror("quilosum: write error");
+        status = 1;
     }
     return status;
 }

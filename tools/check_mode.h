@@ -1,0 +1,17 @@
+// --check: verifying the digests listed in check files.
+#ifndef QUILOSUM_CHECK_MODE_H
+#define QUILOSUM_CHECK_MODE_H
+
+#include "libraries.h"
+#include "options.h"
+
+namespace quilosum {
+
+// Verifies every list in opts.files (standard input when there is none).
+// Returns the exit status: 0 only when every listed file was read and
+// matched, and no list failed for any other reason.
+int check_lists(const HashLibrary &lib, const Options &opts);
+
+}  // namespace quilosum
+
+#endif  // QUILOSUM_CHECK_MODE_H

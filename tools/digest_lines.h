@@ -1,0 +1,45 @@
+// The text form of digest lines: writing them, and reading them back for
+// --check. The forms and the escaping of names are those of sha512sum.
+#ifndef QUILOSUM_DIGEST_LINES_H
+#define QUILOSUM_DIGEST_LINES_H
+
+#include <stdint.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+namespace quilosum {
+
+std::string to_lower_hex(const std::vector<uint8_t> &bytes);
+
+// Writes one output line: "HEX  NAME", "Quilo-512 (NAME) = HEX" or "HEX",
+// ended by a newline or, with `zero`, a NUL. Unless `zero`, a name holding a
+// backslash, newline or carriage return is escaped and the line starts with
+// a backslash.
+void write_digest_line(FILE *out, OutputForm form, bool zero, int32_t hashbitlen, const std::string &name,
+                       const std::vector<uint8_t> &digest);
+
+// Writes "NAME: " for a check result. As sha512sum does, only a name with a
+// newline in it is escaped (with a leading backslash).
+void write_check_name(FILE *out, const std::string &name);
+
+struct CheckLine {
+    int32_t hashbitlen = 0;
+    std::string name;
+    std::vector<uint8_t> digest;
+};
+
+enum class LineKind { Entry, Ignored, Malformed };
+
+// Parses one line of a check list (without its newline). Comment lines
+// (starting with '#') and empty lines are Ignored. With `required_bits`
+// non-zero only digests of that length are accepted; otherwise the length
+// follows from the tag or the number of hex digits.
+LineKind parse_check_line(const std::string &line, int32_t required_bits, CheckLine &entry);
+
+}  // namespace quilosum
+
+#endif  // QUILOSUM_DIGEST_LINES_H
