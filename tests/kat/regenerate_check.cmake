@@ -1,0 +1,20 @@
+# Runs the generator into a scratch folder and fails unless every file it
+# writes equals the committed one byte for byte.
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+execute_process(COMMAND ${GENERATOR} ${LIBRARY} ${SCRATCH} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "quilo_kat_gen failed: ${rc}")
+endif()
+foreach(kind Short Long)
+  foreach(bits 512 768 1024)
+    set(name ${kind}MsgKAT_${bits}.txt)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
+                      ${SCRATCH}/${name} ${COMMITTED}/${name}
+                    RESULT_VARIABLE differ)
+    if(NOT differ EQUAL 0)
+      message(FATAL_ERROR "${name}: the generator's output differs from the committed file; "
+                          "rebuild the files with the quilo_kat_files target and review the change")
+    endif()
+  endforeach()
+endforeach()
