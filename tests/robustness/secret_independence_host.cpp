@@ -1,0 +1,140 @@
+// Shows whether a library's hashing depends on the message only through its
+// data flow. Run under valgrind's memcheck: the message bytes are marked
+// undefined, so memcheck reports every conditional jump or move and every
+// memory address computed from them ("Conditional jump or move depends on
+// uninitialised value(s)", "Use of uninitialised value of size N"). The
+// message length stays defined: it is public.
+//
+//   valgrind -q secret_independence_host NAME=LIBRARY.so [--expect-flagged]
+//
+// By default every digest length is hashed at every bit length from 0 to one
+// full block, and at a few lengths of several blocks; the run passes when no
+// call adds a memcheck error. With --expect-flagged a few lengths suffice and
+// the run passes when every call adds one: that is how the check is shown to
+// work, on a library that indexes a table with message-derived bytes.
+// Either way each digest must equal the one the same call gives on defined
+// data, so the check cannot pass on a call that did nothing.
+#include <dlfcn.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <valgrind/memcheck.h>
+
+#include <vector>
+
+#include "quilo.h"
+#include "quilo_fast.h"
+
+namespace {
+
+struct Counts {
+    unsigned calls = 0;
+    unsigned flagged = 0;
+    unsigned wrong = 0;
+};
+
+// One hash of `len` bits, first on defined bytes, then on the same bytes
+// marked undefined; counts the memcheck errors of the second call.
+template <typename Hash>
+void check_call(const char *what, int32_t hashbitlen, uint64_t len, Hash hash, Counts &counts) {
+    const size_t nbytes = static_cast<size_t>((len + 7) / 8);
+    std::vector<uint8_t> msg(nbytes + 1);
+    for (size_t i = 0; i < nbytes; ++i) {
+        msg[i] = static_cast<uint8_t>(i * 131 + len * 7 + 1);
+    }
+    std::vector<uint8_t> plain(static_cast<size_t>(hashbitlen / 8));
+    std::vector<uint8_t> secret(plain.size());
+    hash(msg.data(), len, plain.data());
+
+    VALGRIND_MAKE_MEM_UNDEFINED(msg.data(), nbytes);
+    const unsigned before = VALGRIND_COUNT_ERRORS;
+    hash(msg.data(), len, secret.data());
+    const unsigned errors = VALGRIND_COUNT_ERRORS - before;
+    // The digest derives from the message; the host may look at it now.
+    VALGRIND_MAKE_MEM_DEFINED(secret.data(), secret.size());
+    VALGRIND_MAKE_MEM_DEFINED(msg.data(), nbytes);
+
+    ++counts.calls;
+    if (errors != 0) {
+        ++counts.flagged;
+    }
+    if (secret != plain) {
+        ++counts.wrong;
+        fprintf(stderr, "%s, Quilo-%d, %llu bits: digest differs from the one on defined data\n", what,
+                hashbitlen, static_cast<unsigned long long>(len));
+    }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2 || argc > 3 || strchr(argv[1], '=') == nullptr ||
+        (argc == 3 && strcmp(argv[2], "--expect-flagged") != 0)) {
+        fprintf(stderr, "usage: %s NAME=LIBRARY.so [--expect-flagged]\n", argv[0]);
+        return 2;
+    }
+    if (!RUNNING_ON_VALGRIND) {
+        fprintf(stderr, "%s must run under valgrind's memcheck\n", argv[0]);
+        return 2;
+    }
+    const bool expect_flagged = argc == 3;
+    char *name = argv[1];
+    char *path = strchr(name, '=');
+    *path++ = '\0';
+    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        fprintf(stderr, "dlopen %s: %s\n", path, dlerror());
+        return 1;
+    }
+    auto crypt_hash = reinterpret_cast<quilo_crypthash_fn>(dlsym(handle, "CryptHash"));
+    auto hash1024 = reinterpret_cast<quilo1024_hash_fn>(dlsym(handle, "quilo1024_hash"));
+    if (crypt_hash == nullptr) {
+        fprintf(stderr, "%s exports no CryptHash\n", path);
+        return 1;
+    }
+
+    const struct {
+        int32_t hashbitlen;
+        uint64_t rate;
+    } variants[] = {{512, 1536}, {768, 1024}, {1024, 512}};
+    Counts counts;
+    for (const auto &v : variants) {
+        std::vector<uint64_t> lengths;
+        if (expect_flagged) {
+            lengths = {8, v.rate - 1};
+        } else {
+            for (uint64_t len = 0; len <= v.rate; ++len) {
+                lengths.push_back(len);
+            }
+            for (uint64_t len : {2 * v.rate - 1, 2 * v.rate, 3 * v.rate + 13}) {
+                lengths.push_back(len);
+            }
+        }
+        const int32_t h = v.hashbitlen;
+        for (uint64_t len : lengths) {
+            check_call("CryptHash", h, len,
+                       [&](const uint8_t *data, uint64_t n, uint8_t *digest) {
+                           if (crypt_hash(h, data, n, digest) != 0) {
+                               ++counts.wrong;
+                           }
+                       },
+                       counts);
+            if (hash1024 != nullptr && h == 1024) {
+                check_call("quilo1024_hash", h, len, hash1024, counts);
+            }
+        }
+    }
+
+    printf("%s: %u calls on secret messages, %u with a secret-dependent branch or address, "
+           "%u wrong digests\n",
+           name, counts.calls, counts.flagged, counts.wrong);
+    dlclose(handle);
+    if (counts.wrong != 0) {
+        return 1;
+    }
+    if (expect_flagged) {
+        return counts.flagged == counts.calls ? 0 : 1;
+    }
+    return counts.flagged == 0 ? 0 : 1;
+}
