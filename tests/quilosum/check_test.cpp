@@ -1,0 +1,171 @@
+// quilosum --check. Each situation is also given to sha512sum with the same
+// files and options: the two must print the same lines and exit alike, so
+// the conventions follow that tool, not a reading of its manual.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pattern.h"
+#include "tool_fixture.h"
+
+using namespace quilo_test;
+
+namespace {
+
+class Check : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        write_file("a", a_);
+        write_file("b", b_);
+        write_file("sp ace", b_);
+        ASSERT_EQ(run("mkdir dir").status, 0);
+    }
+
+    // A check list from templates: "=NAME" a correct line for NAME, "*NAME"
+    // the same with the binary mark, "!NAME" a wrong digest, "T=NAME" a
+    // correct tagged line; anything else is copied as it is. A missing NAME
+    // gets the digest of the empty file.
+    std::string list(const std::vector<std::string> &templates, bool sha512) {
+        std::string text;
+        for (const std::string &t : templates) {
+            std::string kind, name;
+            for (const char *k : {"T=", "=", "*", "!"}) {
+                if (t.rfind(k, 0) == 0) {
+                    kind = k;
+                    name = t.substr(kind.size());
+                    break;
+                }
+            }
+            if (kind.empty()) {
+                text += t + "\n";
+                continue;
+            }
+            std::string hex = hex_of(name, sha512);
+            if (kind == "!") {
+                hex[0] = hex[0] == '0' ? '1' : '0';
+            }
+            if (kind == "T=") {
+                text += (sha512 ? "SHA512 (" : "Quilo-512 (") + name + ") = " + hex + "\n";
+            } else {
+                text += hex + (kind == "*" ? " *" : "  ") + name + "\n";
+            }
+        }
+        return text;
+    }
+
+    std::string hex_of(const std::string &name, bool sha512) {
+        if (sha512) {
+            const RunResult r = run("sha512sum < " + shell_quote(name) + " 2>/dev/null || sha512sum </dev/null");
+            return r.out.substr(0, 128);
+        }
+        const std::vector<uint8_t> none;
+        return digest(512, name == "a" ? a_ : name == "b" || name == "sp ace" ? b_ : none);
+    }
+
+    const std::vector<uint8_t> a_ = make_bytes(500, Fill::Random, 5);
+    const std::vector<uint8_t> b_ = make_bytes(64, Fill::Random, 6);
+};
+
+bool have_sha512sum() { return system("sha512sum --version >/dev/null 2>&1") == 0; }
+
+// sha512sum's messages with its name and algorithm swapped for ours.
+std::string as_quilosum(std::string s) {
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"sha512sum:", "quilosum:"},
+                                   {"SHA512 checksum line", "Quilo checksum line"}}) {
+        for (size_t at; (at = s.find(from)) != std::string::npos;) {
+            s.replace(at, from.size(), to);
+        }
+    }
+    return s;
+}
+
+TEST_F(Check, SameOutcomeAsSha512sum) {
+    if (!have_sha512sum()) {
+        GTEST_SKIP() << "sha512sum is not installed";
+    }
+    const struct {
+        const char *what;
+        std::vector<std::string> lines;
+        const char *options;
+        int status;
+    } cases[] = {
+        {"all match", {"=a", "*b", "T=sp ace", "  =a"}, "", 0},
+        {"a mismatch", {"=a", "!b", "=b"}, "", 1},
+        {"two mismatches", {"!a", "!b"}, "", 1},
+        {"a missing file", {"=a", "=missing"}, "", 1},
+        {"a directory", {"=dir", "=a"}, "", 1},
+        {"missing, ignored", {"=missing", "=a"}, "--ignore-missing", 0},
+        {"only missing, ignored", {"=missing"}, "--ignore-missing", 1},
+        {"malformed lines", {"=a", "garbage", "# comment", "", "0123  a", "=b"}, "", 0},
+        {"malformed lines, warned", {"=a", "garbage", "!b", "nonsense"}, "--warn", 1},
+        {"malformed lines, strict", {"=a", "garbage"}, "--strict", 1},
+        {"quiet", {"=a", "!b", "=b"}, "--quiet", 1},
+        {"quiet, all good", {"=a", "=b"}, "--quiet", 0},
+        {"status", {"=a", "=missing", "!b", "junk"}, "--status", 1},
+        {"status, all good", {"=a"}, "--status", 0},
+        {"no proper line", {"garbage", "# only a comment"}, "", 1},
+        {"empty list", {}, "", 1},
+    };
+    for (const auto &c : cases) {
+        write_file("list", list(c.lines, true));
+        const RunResult want = run(std::string("sha512sum -c ") + c.options + " list");
+        write_file("list", list(c.lines, false));
+        const RunResult got = run(std::string("$Q -c ") + c.options + " list");
+        EXPECT_EQ(got.status, c.status) << c.what << "\n" << got.err;
+        EXPECT_EQ(got.status, want.status) << c.what;
+        EXPECT_EQ(got.out, want.out) << c.what;
+        EXPECT_EQ(got.err, as_quilosum(want.err)) << c.what;
+    }
+}
+
+// What quilosum writes, it reads back; a change to a file is caught.
+TEST_F(Check, RoundTrips) {
+    for (const char *form : {"", "--tag", "-a 768", "--tag -a 1024", "--bits 13"}) {
+        const std::string check_flags = std::string(form).find("--bits") != std::string::npos ? "--bits 13" : "";
+        RunResult r = run(std::string("$Q ") + form + " a b 'sp ace' > sums && $Q -c " + check_flags + " sums");
+        EXPECT_EQ(r.status, 0) << form << "\n" << r.err;
+        EXPECT_EQ(r.out, "a: OK\nb: OK\nsp ace: OK\n") << form;
+
+        // A byte appended to a: only the forms over whole files see it.
+        r = run("cp a saved && printf '\\377' >> a && $Q -c " + check_flags + " sums; s=$?; mv saved a; exit $s");
+        const bool prefix_only = !check_flags.empty();
+        EXPECT_EQ(r.status, prefix_only ? 0 : 1) << form;
+        EXPECT_EQ(r.out, std::string(prefix_only ? "a: OK\n" : "a: FAILED\n") + "b: OK\nsp ace: OK\n") << form;
+    }
+}
+
+// A list may mix digest lengths; each line's length follows from its form
+// unless -a names one, and then the other lines do not count.
+TEST_F(Check, DigestLengthPerLine) {
+    const RunResult made = run("$Q -a 512 a > sums && $Q --tag -a 768 b >> sums && $Q -a 1024 'sp ace' >> sums");
+    ASSERT_EQ(made.status, 0) << made.err;
+    RunResult r = run("$Q -c sums");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a: OK\nb: OK\nsp ace: OK\n");
+
+    r = run("$Q -c -a 768 sums");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "b: OK\n");
+    EXPECT_EQ(r.err, "quilosum: WARNING: 2 lines are improperly formatted\n");
+
+    // A tag that does not match its digest's length is not a proper line.
+    r = run("sed 's/Quilo-768/Quilo-512/' sums > bad && $Q -c --strict bad");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "a: OK\nsp ace: OK\n");
+}
+
+TEST_F(Check, ListsFromStandardInputAndSeveralLists) {
+    RunResult r = run("$Q a > one && $Q b > two && cat one | $Q -c && $Q -c one - < two");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "a: OK\na: OK\nb: OK\n");
+
+    // One bad list fails the run; the good one is still checked.
+    r = run("echo junk > bad && $Q -c bad one");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "a: OK\n");
+    EXPECT_EQ(r.err, "quilosum: bad: no properly formatted checksum lines found\n");
+}
+
+}  // namespace

@@ -1,0 +1,188 @@
+// quilosum as a user runs it: output forms, names, bit strings, standard
+// input, errors that do not stop the run, job order and library choice.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pattern.h"
+#include "tool_fixture.h"
+
+using namespace quilo_test;
+
+namespace {
+
+bool cpu_has_avx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+class Hashing : public ToolTest {
+protected:
+    void SetUp() override {
+        ToolTest::SetUp();
+        write_file("a", a_);
+        write_file("b", b_);
+        write_file("empty", std::vector<uint8_t>{});
+    }
+    const std::vector<uint8_t> a_ = make_bytes(1000, Fill::Random, 1);
+    const std::vector<uint8_t> b_ = make_bytes(193, Fill::Random, 2);  // one block and a byte
+    const std::vector<uint8_t> empty_{};
+};
+
+TEST_F(Hashing, OutputForms) {
+    const std::string a512 = digest(512, a_), b512 = digest(512, b_);
+    const struct {
+        std::string args, expected;
+    } cases[] = {
+        {"$Q a b", a512 + "  a\n" + b512 + "  b\n"},
+        {"$Q -a 768 a", digest(768, a_) + "  a\n"},
+        {"$Q --algorithm=1024 a", digest(1024, a_) + "  a\n"},
+        {"$Q --tag a b", "Quilo-512 (a) = " + a512 + "\nQuilo-512 (b) = " + b512 + "\n"},
+        {"$Q --tag -a 1024 b", "Quilo-1024 (b) = " + digest(1024, b_) + "\n"},
+        {"$Q --no-names a b", a512 + "\n" + b512 + "\n"},
+        {"$Q -z a b", a512 + "  a" + std::string(1, '\0') + b512 + "  b" + std::string(1, '\0')},
+        {"$Q empty", digest(512, empty_) + "  empty\n"},
+        // Standard input: no operand, "-", a pipe, and a file that an
+        // earlier command has partly read (hashed from where it stands).
+        {"$Q < a", a512 + "  -\n"},
+        {"cat b | $Q - a", b512 + "  -\n" + a512 + "  a\n"},
+        {"(head -c 100 >/dev/null; $Q) < a",
+         digest(512, std::vector<uint8_t>(a_.begin() + 100, a_.end())) + "  -\n"},
+        {"$Q < empty", digest(512, empty_) + "  -\n"},
+    };
+    for (const auto &c : cases) {
+        const RunResult r = run(c.args);
+        EXPECT_EQ(r.status, 0) << c.args << "\n" << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.args;
+        EXPECT_EQ(r.err, "") << c.args;
+    }
+}
+
+TEST_F(Hashing, NamesNeedingEscapesRoundTrip) {
+    const std::vector<uint8_t> bytes = {'x'};
+    const std::string hex = digest(512, bytes);
+    const struct {
+        std::string name, escaped, check_shows;
+    } cases[] = {
+        {"back\\slash", "back\\\\slash", "back\\slash"},  // only newlines escape in check results
+        {"new\nline", "new\\nline", "\\new\\nline"},
+        {"cr\rhere", "cr\\rhere", "cr\rhere"},
+        {"all\\three\n\r", "all\\\\three\\n\\r", "\\all\\\\three\\n\\r"},
+    };
+    for (const auto &c : cases) {
+        write_file(c.name, bytes);
+        const std::string q = shell_quote(c.name);
+        EXPECT_EQ(run("$Q " + q).out, "\\" + hex + "  " + c.escaped + "\n");
+        EXPECT_EQ(run("$Q --tag " + q).out, "\\Quilo-512 (" + c.escaped + ") = " + hex + "\n");
+        EXPECT_EQ(run("$Q -z " + q).out, hex + "  " + c.name + std::string(1, '\0'));
+        EXPECT_EQ(run("$Q --no-names " + q).out, hex + "\n");
+        for (const char *form : {"", "--tag"}) {
+            const RunResult r = run("$Q " + std::string(form) + " " + q + " > list && $Q -c list");
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.out, c.check_shows + ": OK\n") << form;
+        }
+    }
+}
+
+TEST_F(Hashing, BitsHashesAPrefixOfEachInput) {
+    const int64_t all = 8 * static_cast<int64_t>(b_.size());
+    for (const int64_t bits : {int64_t{0}, int64_t{1}, int64_t{13}, int64_t{1535}, int64_t{1536}, all - 1, all}) {
+        const RunResult r = run("$Q --bits " + std::to_string(bits) + " b - < b");
+        EXPECT_EQ(r.status, 0) << bits << ": " << r.err;
+        const std::string hex = digest(512, b_, bits);
+        EXPECT_EQ(r.out, hex + "  b\n" + hex + "  -\n") << bits;
+    }
+    // Beyond the input: an error for that input alone, never a shorter hash.
+    const RunResult r = run("$Q --bits 1545 b a");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, digest(512, a_, 1545) + "  a\n");
+    EXPECT_EQ(r.err, "quilosum: b: --bits 1545 asks for more than the input's 1544 bits\n");
+}
+
+TEST_F(Hashing, UnreadableInputsAreReportedAndTheRunGoesOn) {
+    ASSERT_EQ(run("mkdir dir").status, 0);
+    const RunResult r = run("$Q a dir missing b");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, line("a", a_) + line("b", b_));
+    EXPECT_EQ(r.err, "quilosum: dir: Is a directory\nquilosum: missing: No such file or directory\n");
+}
+
+// A large file first and small ones after it: the small ones finish first on
+// other threads, yet the lines come out in argument order.
+TEST_F(Hashing, ParallelJobsKeepArgumentOrder) {
+    const std::vector<uint8_t> big = make_bytes(size_t{8} << 20, Fill::Random, 3);
+    write_file("big", big);
+    std::string args = " big", expected = line("big", big);
+    for (int i = 0; i < 24; ++i) {
+        const std::string name = "f" + std::to_string(i);
+        const std::vector<uint8_t> bytes = make_bytes(static_cast<size_t>(37 * i), Fill::Random, 10 + i);
+        write_file(name, bytes);
+        args += " " + name;
+        expected += line(name, bytes);
+        if (i == 11) {
+            args += " missing";  // an error in the middle keeps its place too
+        }
+    }
+    for (const char *jobs : {"-j 1", "-j 4", "--jobs=16", ""}) {
+        const RunResult r = run("$Q " + std::string(jobs) + args);
+        EXPECT_EQ(r.status, 1) << jobs;
+        EXPECT_EQ(r.out, expected) << jobs;
+        EXPECT_EQ(r.err, "quilosum: missing: No such file or directory\n") << jobs;
+    }
+}
+
+// Streams beyond the in-memory limit go through a temporary file; the limit
+// is lowered so that 17 MiB is enough to reach that path.
+TEST_F(Hashing, LongStreamsAreSpooled) {
+    const std::vector<uint8_t> big = make_bytes((size_t{17} << 20) + 5, Fill::Random, 4);
+    write_file("big", big);
+    const RunResult r = run("cat big | QUILOSUM_SPOOL_LIMIT=0 $Q");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, digest(512, big) + "  -\n");
+}
+
+TEST_F(Hashing, EveryLibraryGivesTheSameDigests) {
+    for (const LibrarySpec &lib : built_libraries()) {
+        if (lib.vector_engine && !cpu_has_avx2()) {
+            continue;
+        }
+        for (const int32_t bits : {512, 768, 1024}) {
+            const RunResult r = run("$Q --impl " + lib.name + " -a " + std::to_string(bits) + " a b empty");
+            EXPECT_EQ(r.status, 0) << lib.name << ": " << r.err;
+            EXPECT_EQ(r.out, line("a", a_, bits) + line("b", b_, bits) + line("empty", empty_, bits))
+                << lib.name << ", Quilo-" << bits;
+        }
+    }
+}
+
+TEST_F(Hashing, UsageErrors) {
+    for (const char *args : {"-a 256 a", "-a 512x a", "--bits -1 a", "--bits x a", "-j 0 a", "--impl slow a",
+                             "--quiet a", "--status a", "--strict a", "-w a", "--ignore-missing a", "-c --tag a",
+                             "-c -z a", "-c --no-names a", "--kat a", "--kat --speed", "--bogus", "-a"}) {
+        const RunResult r = run(std::string("$Q ") + args);
+        EXPECT_EQ(r.status, 1) << args;
+        EXPECT_EQ(r.out, "") << args;
+        EXPECT_NE(r.err.find("Try 'quilosum --help'"), std::string::npos) << args << ": " << r.err;
+    }
+    for (const char *args : {"--help", "--version"}) {
+        const RunResult r = run(std::string("$Q ") + args + " a");
+        EXPECT_EQ(r.status, 0) << args;
+        EXPECT_NE(r.out.find("quilosum"), std::string::npos) << args;
+    }
+}
+
+TEST_F(Hashing, KatReportPassesThrough) {
+    const auto &libs = built_libraries();
+    if (std::none_of(libs.begin(), libs.end(), [](const LibrarySpec &l) { return l.name == "bench"; }) ||
+        !cpu_has_avx2()) {
+        GTEST_SKIP() << "needs the benchmark library and AVX2";
+    }
+    const RunResult r = run("$Q --kat");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 219);
+    const std::string banner = std::string(60, '=') + "\nQuilo-512\n" + std::string(60, '=') + "\n\n";
+    EXPECT_EQ(r.out.substr(0, banner.size()), banner);
+}
+
+}  // namespace

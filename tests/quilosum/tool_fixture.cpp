@@ -1,0 +1,78 @@
+#include "tool_fixture.h"
+
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "kat.h"
+
+namespace quilo_test {
+namespace {
+
+std::string slurp(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+std::string shell_quote(const std::string &s) {
+    std::string q = "'";
+    for (const char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+void ToolTest::SetUp() {
+    char tmpl[] = "/tmp/quilosum-test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ref_ = std::make_unique<LoadedLibrary>(library_named("ref"));
+}
+
+void ToolTest::TearDown() {
+    if (!dir_.empty()) {
+        ASSERT_EQ(system(("rm -rf " + shell_quote(dir_)).c_str()), 0);
+    }
+}
+
+void ToolTest::write_file(const std::string &name, const std::vector<uint8_t> &bytes) const {
+    std::ofstream out(dir_ + "/" + name, std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << name;
+}
+
+void ToolTest::write_file(const std::string &name, const std::string &text) const {
+    write_file(name, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+RunResult ToolTest::run(const std::string &args) const {
+    // The captures live beside the scratch folder so that they never show up
+    // in a listing of it.
+    const std::string out = dir_ + ".out", err = dir_ + ".err";
+    const std::string cmd = "cd " + shell_quote(dir_) + " && Q=" + shell_quote(QUILOSUM_PATH) + " && (" + args +
+                            ") >" + shell_quote(out) + " 2>" + shell_quote(err);
+    const int raw = system(cmd.c_str());
+    RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    remove(out.c_str());
+    remove(err.c_str());
+    return r;
+}
+
+std::string ToolTest::digest(int32_t hashbitlen, const std::vector<uint8_t> &bytes, int64_t bits) const {
+    std::vector<uint8_t> md(static_cast<size_t>(hashbitlen) / 8);
+    const uint64_t n = bits < 0 ? 8 * bytes.size() : static_cast<uint64_t>(bits);
+    EXPECT_EQ(ref_->crypt_hash()(hashbitlen, bytes.empty() ? nullptr : bytes.data(), n, md.data()), 0);
+    std::string hex = to_hex(md.data(), md.size());
+    for (char &c : hex) {
+        c = static_cast<char>(tolower(c));
+    }
+    return hex;
+}
+
+}  // namespace quilo_test
