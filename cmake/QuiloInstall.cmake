@@ -1,0 +1,78 @@
+# Installation: headers, the three libraries with their SONAME links, the
+# quilosum tool, pkg-config files and a CMake package with imported targets
+# Quilo::quilo_ref, Quilo::quilo_fast and Quilo::quilo_bench.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(QUILO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Quilo)
+set(QUILO_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+file(GLOB QUILO_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/include/quilo*.h)
+install(FILES ${QUILO_PUBLIC_HEADERS}
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+        COMPONENT Development)
+
+set(QUILO_INSTALLED_LIBRARIES quilo_ref)
+foreach(lib quilo_fast quilo_bench)
+  if(TARGET ${lib})
+    list(APPEND QUILO_INSTALLED_LIBRARIES ${lib})
+  endif()
+endforeach()
+
+install(TARGETS ${QUILO_INSTALLED_LIBRARIES}
+        EXPORT QuiloTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+                COMPONENT Runtime
+                NAMELINK_COMPONENT Development
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+if(TARGET quilosum)
+  install(TARGETS quilosum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+endif()
+
+install(EXPORT QuiloTargets
+        NAMESPACE Quilo::
+        DESTINATION ${QUILO_CMAKE_DIR}
+        COMPONENT Development)
+configure_package_config_file(
+  ${CMAKE_CURRENT_LIST_DIR}/QuiloConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/cmake/QuiloConfig.cmake
+  INSTALL_DESTINATION ${QUILO_CMAKE_DIR})
+# The ABI is the C entry points; it changes only with the major version,
+# which is also the SONAME.
+write_basic_package_version_file(
+  ${PROJECT_BINARY_DIR}/cmake/QuiloConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/cmake/QuiloConfig.cmake
+              ${PROJECT_BINARY_DIR}/cmake/QuiloConfigVersion.cmake
+        DESTINATION ${QUILO_CMAKE_DIR}
+        COMPONENT Development)
+
+# pkg-config: quilo.pc is the portable reference library, and each library
+# has its own file. The prefix is found from the .pc file's own place, so
+# `cmake --install --prefix` anywhere gives working files.
+file(RELATIVE_PATH QUILO_PC_TO_PREFIX
+     ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" QUILO_PC_TO_PREFIX "${QUILO_PC_TO_PREFIX}")
+foreach(lib ${QUILO_INSTALLED_LIBRARIES})
+  set(QUILO_PC_LIBRARY ${lib})
+  if(lib STREQUAL "quilo_ref")
+    set(QUILO_PC_DESCRIPTION "portable reference library")
+    set(QUILO_PC_NAMES quilo quilo_ref)
+  elseif(lib STREQUAL "quilo_fast")
+    set(QUILO_PC_DESCRIPTION "AVX2 library, with quilo1024_hash")
+    set(QUILO_PC_NAMES quilo_fast)
+  else()
+    set(QUILO_PC_DESCRIPTION "AVX2 benchmark library, with main_test and mainspeed")
+    set(QUILO_PC_NAMES quilo_bench)
+  endif()
+  foreach(pc ${QUILO_PC_NAMES})
+    set(QUILO_PC_NAME ${pc})
+    configure_file(${CMAKE_CURRENT_LIST_DIR}/quilo.pc.in
+                   ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc
+            DESTINATION ${QUILO_PKGCONFIG_DIR}
+            COMPONENT Development)
+  endforeach()
+endforeach()
