@@ -56,50 +56,55 @@ QL_INLINE void linear_layer(vec r[10]) {
     r[4] = xorv(c2, r[5]);
 }
 
-// Word move: the new state vectors of every row from the row's new low
-// vector lo[j] and high vector hi[j]. Taking the other vector of the row
-// (PI 2 3 0 1 or 3 2 1 0) costs nothing; PI 1 0 3 2 or 3 2 1 0 exchanges
-// the lanes; then one mask shuffle swaps and rotates the halves, or, where
-// no half is swapped, a 64-bit rotation by whole bytes turns them.
-QL_INLINE void word_move(State &s, const vec lo[10], const vec hi[10], const Constants &c) {
-    s.v[0] = shuffle(hi[0], c.row0);  // PI 2 3 0 1
-    s.v[1] = shuffle(lo[0], c.row0);
-    s.v[2] = rotl64_bytes<1>(swap_lanes(lo[1]));  // PI 1 0 3 2
-    s.v[3] = rotl64_bytes<1>(swap_lanes(hi[1]));
-    s.v[4] = rotl64_bytes<3>(swap_lanes(hi[2]));  // PI 3 2 1 0
-    s.v[5] = rotl64_bytes<3>(swap_lanes(lo[2]));
-    s.v[6] = shuffle(swap_lanes(hi[3]), c.row3);  // PI 3 2 1 0
-    s.v[7] = shuffle(swap_lanes(lo[3]), c.row3);
-    s.v[8] = shuffle(swap_lanes(lo[4]), c.row4);  // PI 1 0 3 2
-    s.v[9] = shuffle(swap_lanes(hi[4]), c.row4);
-    s.v[10] = lo[5];  // row 5 stays as the linear layer left it
-    s.v[11] = hi[5];
-    s.v[12] = shuffle(lo[6], c.row6);
-    s.v[13] = shuffle(hi[6], c.row6);
-    s.v[14] = shuffle(hi[7], c.row7);  // PI 2 3 0 1
-    s.v[15] = shuffle(lo[7], c.row7);
-    s.v[16] = shuffle(hi[8], c.row8);  // PI 2 3 0 1
-    s.v[17] = shuffle(lo[8], c.row8);
-    s.v[18] = shuffle(lo[9], c.row9);
-    s.v[19] = shuffle(hi[9], c.row9);
+// Word move of the ten new vectors at one row position (half 0: the low
+// vectors, half 1: the high ones), written into the next state `n`. Rows
+// whose PI takes the other pair of words (2 3 0 1, 3 2 1 0) trade their low
+// and high vectors, which costs nothing; PI 1 0 3 2 or 3 2 1 0 exchanges the
+// lanes; then one mask shuffle swaps and rotates the halves of the words,
+// or, where no half is swapped, a 64-bit rotation by whole bytes turns them.
+constexpr int kTrade[10] = {1, 0, 1, 1, 0, 0, 0, 1, 1, 0};
+
+template <int half>
+QL_INLINE void word_move(State &n, const vec r[10], const Constants &c) {
+    auto to = [&n](int j) -> vec & { return n.v[2 * j + (half ^ kTrade[j])]; };
+    to(0) = shuffle(r[0], c.row0);
+    to(1) = rotl64_bytes<1>(swap_lanes(r[1]));
+    to(2) = rotl64_bytes<3>(swap_lanes(r[2]));
+    to(3) = shuffle(swap_lanes(r[3]), c.row3);
+    to(4) = shuffle(swap_lanes(r[4]), c.row4);
+    to(5) = r[5];  // row 5 stays as the linear layer left it
+    to(6) = shuffle(r[6], c.row6);
+    to(7) = shuffle(r[7], c.row7);
+    to(8) = shuffle(r[8], c.row8);
+    to(9) = shuffle(r[9], c.row9);
 }
 
 // Round constant: the eight digits of RC[i] go into the upper half of word 0.
 QL_INLINE void add_round_constant(State &s, const uint8_t *rc) { s.v[0] = xorv(s.v[0], load(rc)); }
 
+// S-layer, linear layer and word move of one half of the state. The low
+// vectors and the high vectors never mix before the word move, so a round
+// runs one half and then the other: only about half the state is live at a
+// time, which keeps most of the work in registers.
+template <int half>
+QL_INLINE void half_round(State &n, const State &s, const Constants &c) {
+    vec r[10];
+    for (int j = 0; j < 10; ++j) {
+        r[j] = s_layer(s.v[2 * j + half], c);
+    }
+    linear_layer(r);
+    word_move<half>(n, r, c);
+}
+
 }  // namespace ql
 
 // Round i of the permutation; `rc` points at ql_rc256[i].
 QL_INLINE void ql_round(ql::State &s, const ql::Constants &c, const uint8_t *rc) {
-    ql::vec lo[10], hi[10];
-    for (int j = 0; j < 10; ++j) {
-        lo[j] = ql::s_layer(s.v[2 * j], c);
-        hi[j] = ql::s_layer(s.v[2 * j + 1], c);
-    }
-    ql::linear_layer(lo);
-    ql::linear_layer(hi);
-    ql::word_move(s, lo, hi, c);
-    ql::add_round_constant(s, rc);
+    ql::State n;
+    ql::half_round<0>(n, s, c);
+    ql::half_round<1>(n, s, c);
+    ql::add_round_constant(n, rc);
+    s = n;
 }
 
 // The 40-round permutation: a counted loop whose round index is the pointer
