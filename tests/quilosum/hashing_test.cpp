@@ -156,6 +156,27 @@ TEST_F(Hashing, EveryLibraryGivesTheSameDigests) {
     }
 }
 
+// On a processor without AVX2 (emulated) the default falls back to the
+// reference library with one line of notice, and the vector libraries are
+// refused instead of dying on an illegal instruction.
+TEST_F(Hashing, WithoutAvx2) {
+    if (QUILOSUM_INSTRUMENTED || system("command -v qemu-x86_64 >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "needs qemu-x86_64 and an uninstrumented build";
+    }
+    const std::string old_cpu = "qemu-x86_64 -cpu Nehalem $Q ";
+    RunResult r = run(old_cpu + "b");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, line("b", b_));
+    EXPECT_EQ(r.err, "quilosum: no AVX2 on this processor; hashing with the reference library\n");
+    for (const char *impl : {"fast", "bench"}) {
+        r = run(old_cpu + "--impl " + impl + " b");
+        EXPECT_EQ(r.status, 1) << impl;
+        EXPECT_EQ(r.out, "") << impl;
+        EXPECT_EQ(r.err, "quilosum: the " + std::string(impl) +
+                             " library needs a processor with AVX2; use --impl ref\n");
+    }
+}
+
 TEST_F(Hashing, UsageErrors) {
     for (const char *args : {"-a 256 a", "-a 512x a", "--bits -1 a", "--bits x a", "-j 0 a", "--impl slow a",
                              "--quiet a", "--status a", "--strict a", "-w a", "--ignore-missing a", "-c --tag a",
