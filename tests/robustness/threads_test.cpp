@@ -3,7 +3,10 @@
 // gave on a single thread. Built under ThreadSanitizer too, where any shared
 // write inside a library is reported as a race.
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -11,6 +14,7 @@
 
 #include "libraries.h"
 #include "pattern.h"
+#include "quilo_bench.h"
 #include "quilo_fast.h"
 
 using namespace quilo_test;
@@ -100,6 +104,81 @@ TEST(Threads, EveryLibraryAtOnceGivesTheSingleThreadedDigests) {
     }
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    }
+}
+
+// Runs `body` with file descriptor 1 sent to a temporary file; returns the
+// number of bytes written there.
+template <typename Body>
+long stdout_bytes_of(Body body) {
+    FILE *file = tmpfile();
+    if (file == nullptr) {
+        ADD_FAILURE() << "no temporary file";
+        return -1;
+    }
+    fflush(stdout);
+    const int saved = dup(1);
+    dup2(fileno(file), 1);
+    body();
+    fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    const long size = lseek(fileno(file), 0, SEEK_END);
+    fclose(file);
+    return size;
+}
+
+TEST(Threads, TwoKnownAnswerReportsBesideHashingThreads) {
+    // The reports share nothing with the hashing calls but standard output:
+    // two main_test runs at once, while other threads hash, each print their
+    // whole report and return 0.
+    const auto &libs = built_libraries();
+    if (std::none_of(libs.begin(), libs.end(), [](const LibrarySpec &s) { return s.name == "bench"; })) {
+        GTEST_SKIP() << "quilo_bench not built";
+    }
+    LoadedLibrary bench(library_named("bench"));
+    auto main_test_fn = reinterpret_cast<quilo_report_fn>(bench.symbol("main_test"));
+    ASSERT_NE(main_test_fn, nullptr);
+    int32_t alone_rc = -1;
+    const long alone = stdout_bytes_of([&] { alone_rc = main_test_fn(); });
+    ASSERT_EQ(alone_rc, 0);
+    ASSERT_GT(alone, 0);
+
+    std::vector<std::unique_ptr<LoadedLibrary>> hashers;
+    for (const LibrarySpec &spec : libs) {
+        hashers.push_back(std::make_unique<LoadedLibrary>(spec));
+    }
+    std::atomic<int> reports_running{2};
+    int32_t rc[2] = {-1, -1};
+    std::vector<int> mismatches(hashers.size(), 0);
+    const long both = stdout_bytes_of([&] {
+        std::vector<std::thread> threads;
+        for (size_t h = 0; h < hashers.size(); ++h) {
+            threads.emplace_back([&, h] {
+                const std::vector<uint8_t> msg = make_bytes(300, Fill::Random, h);
+                std::vector<uint8_t> first(128), digest(128);
+                hashers[h]->crypt_hash()(1024, msg.data(), 2397, first.data());
+                do {
+                    hashers[h]->crypt_hash()(1024, msg.data(), 2397, digest.data());
+                    mismatches[h] += digest != first;
+                } while (reports_running.load() != 0);
+            });
+        }
+        for (int r = 0; r < 2; ++r) {
+            threads.emplace_back([&, r] {
+                rc[r] = main_test_fn();
+                --reports_running;
+            });
+        }
+        for (std::thread &th : threads) {
+            th.join();
+        }
+    });
+    EXPECT_EQ(rc[0], 0);
+    EXPECT_EQ(rc[1], 0);
+    EXPECT_EQ(both, 2 * alone) << "bytes of two reports written at once";
+    for (size_t h = 0; h < hashers.size(); ++h) {
+        EXPECT_EQ(mismatches[h], 0) << hashers[h]->spec().name;
     }
 }
 
