@@ -5,8 +5,12 @@
 
 namespace {
 
+// The engines stay out of line so that each appears under its own name in
+// a profile or a disassembly; one call per hash costs nothing measurable.
+#define QB_ENGINE __attribute__((noinline))
+
 // Quilo-512: rate 1536 bits (six groups); digest words 0 .. 7.
-void quilo512_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
+QB_ENGINE void quilo512_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
     const RoundConstants k = load_round_constants();
     vec256 v[20];
     for (vec256 &x : v) {
@@ -17,7 +21,7 @@ void quilo512_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
 }
 
 // Quilo-768: rate 1024 bits (four groups); digest words 0 .. 11.
-void quilo768_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
+QB_ENGINE void quilo768_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
     const RoundConstants k = load_round_constants();
     vec256 v[20];
     for (vec256 &x : v) {
@@ -29,7 +33,7 @@ void quilo768_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
 
 // Quilo-1024: rate 512 bits (two groups); words 0 .. 7, a permutation,
 // then words 0 .. 7 again.
-void quilo1024_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
+QB_ENGINE void quilo1024_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
     const RoundConstants k = load_round_constants();
     vec256 v[20];
     for (vec256 &x : v) {
