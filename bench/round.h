@@ -29,13 +29,50 @@ QB_INLINE RoundConstants load_round_constants() {
     return k;
 }
 
-// The round constant enters the upper half of word 0, which after the word
-// move sits in lane 0 of v[0].
+// Stores the word-moved vector of row J where the gather puts it: in the
+// other half of the row when the row trades its vectors.
+template <int J, int Half>
+QB_INLINE void place(vec256 out[20], vec256 x, const MoveMasks &mm) {
+    out[2 * J + (TRADES[J] ? 1 - Half : Half)] = move_vector<J>(x, mm);
+}
+
+// The round on one half of the state, the low vectors (Half 0) or the
+// high vectors (Half 1) of all rows: S-layer, linear layer, word move. The
+// linear layer never mixes the halves and the word move makes each new
+// vector from exactly one of its outputs, so a half goes through the whole
+// round on its own. Working half by half keeps about half the state live at
+// a time, which lets the compiler hold far more of it in registers.
+template <int Half>
+QB_INLINE void round_half(const vec256 v[20], vec256 out[20], const RoundConstants &k) {
+    vec256 r[10], l[10];
+    for (int j = 0; j < 10; ++j) {
+        r[j] = s_box(v[2 * j + Half], k.sbox);
+    }
+    linear_half(r, l);
+    place<0, Half>(out, l[0], k.masks);
+    place<1, Half>(out, l[1], k.masks);
+    place<2, Half>(out, l[2], k.masks);
+    place<3, Half>(out, l[3], k.masks);
+    place<4, Half>(out, l[4], k.masks);
+    place<5, Half>(out, l[5], k.masks);
+    place<6, Half>(out, l[6], k.masks);
+    place<7, Half>(out, l[7], k.masks);
+    place<8, Half>(out, l[8], k.masks);
+    place<9, Half>(out, l[9], k.masks);
+}
+
+// The new state is built apart because a trading row's first half writes
+// the vector its second half has yet to read; the copy back is only a
+// renaming of registers. The round constant enters the upper half of word 0,
+// which after the word move sits in lane 0 of the new v[0].
 QB_INLINE void quilo_round(vec256 v[20], const RoundConstants &k, const uint8_t *rc) {
-    s_layer(v, k.sbox);
-    linear_layer(v);
-    word_move(v, k.masks);
-    v[0] = xorv(v[0], load_table(rc));
+    vec256 out[20];
+    round_half<0>(v, out, k);
+    round_half<1>(v, out, k);
+    out[0] = xorv(out[0], load_table(rc));
+    for (int m = 0; m < 20; ++m) {
+        v[m] = out[m];
+    }
 }
 
 // A counted loop over the round constants, not unrolled: the round is
