@@ -110,10 +110,9 @@ QL_INLINE void ql_round(ql::State &s, const ql::Constants &c, const uint8_t *rc)
 // The 40-round permutation: a counted loop whose round index is the pointer
 // into ql_rc256, kept rolled so that each copy stays small.
 QL_INLINE void ql_p40(ql::State &s, const ql::Constants &c) {
-    const uint8_t *const end = ql_rc256[0] + sizeof ql_rc256;
 #pragma GCC unroll 1
-    for (const uint8_t *rc = ql_rc256[0]; rc != end; rc += 32) {
-        ql_round(s, c, rc);
+    for (const uint8_t(*rc)[32] = ql_rc256; rc != ql_rc256 + 40; ++rc) {
+        ql_round(s, c, *rc);
     }
 }
 
