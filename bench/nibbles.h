@@ -20,14 +20,20 @@ QB_INLINE void expand_nibbles(vec256 bytes, vec256 *first, vec256 *second) {
     *second = _mm256_permute2x128_si256(x, y, 0x31);
 }
 
-// XORs `groups` groups of 32 bytes at `block` into v[0 .. 2 * groups - 1].
+// XORs one group of 32 message bytes, group p of its block, into the two
+// state vectors of words 4p .. 4p + 3.
+QB_INLINE void absorb_group(vec256 v[20], int p, vec256 bytes) {
+    vec256 first, second;
+    expand_nibbles(bytes, &first, &second);
+    v[2 * p] = xorv(v[2 * p], first);
+    v[2 * p + 1] = xorv(v[2 * p + 1], second);
+}
+
+// XORs the first Groups groups of 32 bytes at `block` into the state.
 template <int Groups>
 QB_INLINE void absorb_block(vec256 v[20], const uint8_t *block) {
     for (int p = 0; p < Groups; ++p) {
-        vec256 first, second;
-        expand_nibbles(load_bytes(block + 32 * p), &first, &second);
-        v[2 * p] = xorv(v[2 * p], first);
-        v[2 * p + 1] = xorv(v[2 * p + 1], second);
+        absorb_group(v, p, load_bytes(block + 32 * p));
     }
 }
 

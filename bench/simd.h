@@ -30,6 +30,8 @@ QB_INLINE vec256 zero256() { return _mm256_setzero_si256(); }
 
 QB_INLINE vec256 xorv(vec256 a, vec256 b) { return _mm256_xor_si256(a, b); }
 
+QB_INLINE vec256 orv(vec256 a, vec256 b) { return _mm256_or_si256(a, b); }
+
 // Byte i of the result is table[index[i]] within the same 128-bit lane
 // (zero where the index byte has its top bit set).
 QB_INLINE vec256 lookup(vec256 table, vec256 index) { return _mm256_shuffle_epi8(table, index); }

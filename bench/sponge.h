@@ -25,36 +25,44 @@ QB_INLINE void absorb_message(vec256 v[20], const RoundConstants &k, const uint8
         quilo_permute(v, k);
     }
 
-    // The final block: the bits left, the first padding bit right after
-    // them, and the closing padding bit in the lowest bit of the last byte.
     const uint64_t rest_bits = databitlen - full_blocks * rate_bits;
-    const size_t whole_bytes = static_cast<size_t>(rest_bits / 8);
-    const unsigned partial_bits = static_cast<unsigned>(rest_bits % 8);
-    alignas(32) uint8_t tail[rate_bytes];
-    memset(tail, 0, sizeof tail);
-    if (whole_bytes != 0) {
-        memcpy(tail, data + full_blocks * rate_bytes, whole_bytes);
-    }
-    if (partial_bits == 0) {
-        tail[whole_bytes] = 0x80;
-    } else {
-        // Keep the message bits at the top, drop whatever follows them.
-        const uint8_t last = data[full_blocks * rate_bytes + whole_bytes];
-        tail[whole_bytes] = static_cast<uint8_t>((last & (0xFF << (8 - partial_bits))) |
-                                                 (0x80 >> partial_bits));
-    }
-    // With rate - 1 bits left, the first padding bit is already the block's
-    // last bit; the closing one needs a block of its own.
+    const uint8_t *rest = data + full_blocks * rate_bytes;
+    // With rate - 1 bits left, the first padding bit is the block's last
+    // bit and the closing one needs a block of its own.
     const bool extra_block = rest_bits == rate_bits - 1;
-    if (!extra_block) {
+
+    if (extra_block) {
+        // The final block is read in place, as a full one, except that the
+        // lowest bit of its last byte, the one bit beyond the message, is
+        // set: OR-ing the last group with PAD_LAST256 does exactly that.
+        absorb_block<Groups - 1>(v, rest);
+        absorb_group(v, Groups - 1,
+                     orv(load_bytes(rest + rate_bytes - 32), load_table(PAD_LAST256)));
+    } else {
+        // The bits left go through the tail buffer: the first padding bit
+        // right after them, the closing one in the lowest bit of the block.
+        const size_t whole_bytes = static_cast<size_t>(rest_bits / 8);
+        const unsigned partial_bits = static_cast<unsigned>(rest_bits % 8);
+        alignas(32) uint8_t tail[rate_bytes];
+        memset(tail, 0, sizeof tail);
+        if (whole_bytes != 0) {
+            memcpy(tail, rest, whole_bytes);
+        }
+        if (partial_bits == 0) {
+            tail[whole_bytes] = 0x80;
+        } else {
+            // Keep the message bits at the top, drop whatever follows them.
+            tail[whole_bytes] = static_cast<uint8_t>(
+                (rest[whole_bytes] & (0xFF << (8 - partial_bits))) | (0x80 >> partial_bits));
+        }
         tail[rate_bytes - 1] |= 0x01;
+        absorb_block<Groups>(v, tail);
     }
-    absorb_block<Groups>(v, tail);
     quilo_permute(v, k);
 
     if (extra_block) {
         // All zero but the closing bit, which lies in the last group.
-        absorb_block<1>(v + 2 * (Groups - 1), PAD_LAST256);
+        absorb_group(v, Groups - 1, load_table(PAD_LAST256));
         quilo_permute(v, k);
     }
 }
