@@ -6,6 +6,7 @@
 // minimum, the figure least disturbed by other work on the machine.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
+#include <unistd.h>
 #include <openssl/evp.h>
 #include <x86intrin.h>
 
@@ -13,7 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <memory>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -113,13 +114,14 @@ void register_quilo(const LibraryPath &lib, quilo_crypthash_fn crypt_hash) {
     }
 }
 
-void register_openssl(const char *label, const char *algorithm) {
+// Returns the fetched digest, which the caller frees after the run.
+EVP_MD *register_openssl(const char *label, const char *algorithm) {
     // One explicit fetch up front, so the calls time the digest and not the
     // provider look-up that a legacy EVP_MD would repeat on every call.
     EVP_MD *md = EVP_MD_fetch(nullptr, algorithm, nullptr);
     if (md == nullptr) {
         std::fprintf(stderr, "OpenSSL has no %s; skipped\n", algorithm);
-        return;
+        return nullptr;
     }
     for (size_t n : kSizes) {
         add(std::string(label) + "/openssl/" + std::to_string(n), [=](benchmark::State &state) {
@@ -132,7 +134,57 @@ void register_openssl(const char *label, const char *algorithm) {
             });
         });
     }
+    return md;
 }
+
+// The console table, and beside it the fastest ticks per byte of every
+// benchmark, so that the run can end with ratios taken from this one run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            const auto counter = run.counters.find("ticks/B");
+            // Single runs, or the minimum over repetitions when only the
+            // aggregates are reported.
+            const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "min";
+            if (!usable || run.error_occurred || counter == run.counters.end()) {
+                continue;
+            }
+            const std::string name = run.run_name.str();
+            const double value = counter->second.value;
+            const auto it = best_.find(name);
+            if (it == best_.end()) {
+                order_.push_back(name);
+                best_[name] = value;
+            } else if (value < it->second) {
+                it->second = value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    // Speed of each Quilo benchmark relative to SHA3-512 at the same size.
+    void print_ratios() const {
+        std::printf("\nThroughput relative to SHA3-512 at the same size (ticks per byte, fastest call):\n");
+        for (const std::string &name : order_) {
+            const double ticks = best_.at(name);
+            if (name.rfind("Quilo-", 0) != 0) {
+                continue;
+            }
+            const std::string size = name.substr(name.rfind('/') + 1);
+            const auto sha3 = best_.find("SHA3-512/openssl/" + size);
+            if (sha3 != best_.end() && ticks > 0) {
+                std::printf("  %-28s %8.2f ticks/B  %5.2fx\n", name.c_str(), ticks, sha3->second / ticks);
+            }
+        }
+    }
+
+private:
+    std::vector<std::string> order_;  // in the order the benchmarks ran
+    std::map<std::string, double> best_;
+};
 
 }  // namespace
 
@@ -157,11 +209,19 @@ int main(int argc, char **argv) {
         }
         register_quilo(lib, crypt_hash);
     }
-    register_openssl("SHA-512", "SHA2-512");
-    register_openssl("SHA3-512", "SHA3-512");
-    register_openssl("BLAKE2b-512", "BLAKE2B-512");
-    benchmark::RunSpecifiedBenchmarks();
+    EVP_MD *const digests[] = {register_openssl("SHA-512", "SHA2-512"),
+                               register_openssl("SHA3-512", "SHA3-512"),
+                               register_openssl("BLAKE2b-512", "BLAKE2B-512")};
+    // Counters in columns; colour only on a terminal.
+    RatioReporter reporter(isatty(STDOUT_FILENO)
+                               ? benchmark::ConsoleReporter::OO_ColorTabular
+                               : benchmark::ConsoleReporter::OO_Tabular);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.print_ratios();
     benchmark::Shutdown();
+    for (EVP_MD *md : digests) {
+        EVP_MD_free(md);  // null is allowed
+    }
     for (void *handle : handles) {
         dlclose(handle);
     }
