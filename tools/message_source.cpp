@@ -18,6 +18,7 @@ std::mutex stdin_mutex;
 
 constexpr size_t kInitialStreamBuffer = size_t{16} << 20;
 constexpr size_t kReadChunk = size_t{4} << 20;
+constexpr size_t kPipeSize = size_t{1} << 20;  // the default limit of pipe-max-size
 
 uint64_t physical_memory() {
     const long pages = sysconf(_SC_PHYS_PAGES);
@@ -186,6 +187,12 @@ bool MessageSource::read_stream(int fd, std::string &error) {
         return false;
     }
     map_ = static_cast<uint8_t *>(p);
+    // Faulting in a fresh 4 KiB page for every few pipe reads costs more than
+    // the copy itself; huge pages make that 512 times rarer. A larger pipe
+    // means fewer reads and fewer switches with the writer. Both are hints
+    // only: the read works the same without them.
+    madvise(map_, map_len_, MADV_HUGEPAGE);
+    fcntl(fd, F_SETPIPE_SZ, static_cast<int>(kPipeSize));
     size_t used = 0;
     for (;;) {
         if (used == map_len_) {
@@ -200,6 +207,7 @@ bool MessageSource::read_stream(int fd, std::string &error) {
             }
             map_ = static_cast<uint8_t *>(q);
             map_len_ *= 2;
+            madvise(map_, map_len_, MADV_HUGEPAGE);
         }
         const size_t want = map_len_ - used < kReadChunk ? map_len_ - used : kReadChunk;
         const ssize_t n = read(fd, map_ + used, want);
