@@ -184,7 +184,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
     Reader in(input, size);
-    Call c = decode(in);
+    const Call c = decode(in);
 
     // The message ends at the end of its heap block. Lengths longer than the
     // input repeat the input's remaining bytes (or a counter when none are left).
