@@ -5,44 +5,42 @@
 
 namespace {
 
+// One engine: Groups 32-byte groups per block (the rate is 256 * Groups
+// bits), Words state vectors of digest per squeeze, and Quilo-1024's second
+// squeeze after one more permutation.
+template <int Groups, int Words, bool SqueezeTwice>
+QB_INLINE void run_engine(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
+    const RoundConstants k = load_round_constants();
+    vec256 v[20];
+    for (vec256 &x : v) {
+        x = zero256();
+    }
+    absorb_message<Groups>(v, k, data, databitlen);
+    squeeze_words<Words>(v, digest);
+    if (SqueezeTwice) {
+        quilo_permute(v, k);
+        squeeze_words<Words>(v, digest + 16 * Words);
+    }
+}
+
 // The engines stay out of line so that each appears under its own name in
 // a profile or a disassembly; one call per hash costs nothing measurable.
 #define QB_ENGINE __attribute__((noinline))
 
 // Quilo-512: rate 1536 bits (six groups); digest words 0 .. 7.
 QB_ENGINE void quilo512_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
-    const RoundConstants k = load_round_constants();
-    vec256 v[20];
-    for (vec256 &x : v) {
-        x = zero256();
-    }
-    absorb_message<6>(v, k, data, databitlen);
-    squeeze_words<4>(v, digest);
+    run_engine<6, 4, false>(data, databitlen, digest);
 }
 
 // Quilo-768: rate 1024 bits (four groups); digest words 0 .. 11.
 QB_ENGINE void quilo768_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
-    const RoundConstants k = load_round_constants();
-    vec256 v[20];
-    for (vec256 &x : v) {
-        x = zero256();
-    }
-    absorb_message<4>(v, k, data, databitlen);
-    squeeze_words<6>(v, digest);
+    run_engine<4, 6, false>(data, databitlen, digest);
 }
 
 // Quilo-1024: rate 512 bits (two groups); words 0 .. 7, a permutation,
 // then words 0 .. 7 again.
 QB_ENGINE void quilo1024_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
-    const RoundConstants k = load_round_constants();
-    vec256 v[20];
-    for (vec256 &x : v) {
-        x = zero256();
-    }
-    absorb_message<2>(v, k, data, databitlen);
-    squeeze_words<4>(v, digest);
-    quilo_permute(v, k);
-    squeeze_words<4>(v, digest + 64);
+    run_engine<2, 4, true>(data, databitlen, digest);
 }
 
 }  // namespace
