@@ -61,6 +61,15 @@ private:
     int fd_;
 };
 
+// read(2), begun again when a signal interrupts it.
+ssize_t read_retrying(int fd, uint8_t *p, size_t n) {
+    ssize_t got;
+    do {
+        got = read(fd, p, n);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
 bool write_all(int fd, const uint8_t *p, size_t n) {
     while (n > 0) {
         const ssize_t w = write(fd, p, n);
@@ -210,11 +219,8 @@ bool MessageSource::read_stream(int fd, std::string &error) {
             madvise(map_, map_len_, MADV_HUGEPAGE);
         }
         const size_t want = map_len_ - used < kReadChunk ? map_len_ - used : kReadChunk;
-        const ssize_t n = read(fd, map_ + used, want);
+        const ssize_t n = read_retrying(fd, map_ + used, want);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             error = reason(errno);
             return false;
         }
@@ -243,11 +249,8 @@ bool MessageSource::spool_rest(int fd, std::string &error) {
     uint64_t total = size_;
     // The memory buffer now serves as the read chunk.
     for (;;) {
-        const ssize_t n = read(fd, map_, map_len_ < kReadChunk * 4 ? map_len_ : kReadChunk * 4);
+        const ssize_t n = read_retrying(fd, map_, map_len_ < kReadChunk * 4 ? map_len_ : kReadChunk * 4);
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             error = reason(errno);
             return false;
         }
