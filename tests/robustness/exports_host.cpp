@@ -18,6 +18,7 @@
 #include "quilo.h"
 #include "quilo_bench.h"
 #include "quilo_fast.h"
+#include "named_library.h"
 
 namespace {
 
@@ -86,27 +87,14 @@ int main(int argc, char **argv) {
         return 2;
     }
     for (int i = first; i < argc; ++i) {
-        char *lib = argv[i];
-        char *path = strchr(lib, '=');
-        if (path == nullptr) {
-            fprintf(stderr, "expected NAME=LIBRARY.so, got %s\n", lib);
-            return 2;
-        }
-        *path++ = '\0';
-        void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr) {
-            fprintf(stderr, "dlopen %s: %s\n", path, dlerror());
+        NamedLibrary named;
+        if (!open_named_library(argv[i], named)) {
             return 1;
         }
-        auto crypt_hash = reinterpret_cast<quilo_crypthash_fn>(dlsym(handle, "CryptHash"));
-        auto hash1024 = reinterpret_cast<quilo1024_hash_fn>(dlsym(handle, "quilo1024_hash"));
-        auto main_test = reinterpret_cast<quilo_report_fn>(dlsym(handle, "main_test"));
-        auto mainspeed = reinterpret_cast<quilo_report_fn>(dlsym(handle, "mainspeed"));
-        if (crypt_hash == nullptr) {
-            fprintf(stderr, "%s exports no CryptHash\n", path);
-            return 1;
-        }
-        exercise_crypt_hash(lib, crypt_hash, hash1024);
+        const char *lib = named.name;
+        auto main_test = reinterpret_cast<quilo_report_fn>(dlsym(named.handle, "main_test"));
+        auto mainspeed = reinterpret_cast<quilo_report_fn>(dlsym(named.handle, "mainspeed"));
+        exercise_crypt_hash(lib, named.crypt_hash, named.hash1024);
         if (main_test != nullptr) {
             check(main_test() == 0, lib, "main_test failed");
         }
@@ -114,7 +102,7 @@ int main(int argc, char **argv) {
             check(mainspeed() == 0, lib, "mainspeed failed");
         }
         fflush(stdout);
-        dlclose(handle);
+        dlclose(named.handle);
     }
     return g_failures == 0 ? 0 : 1;
 }

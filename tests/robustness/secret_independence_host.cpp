@@ -25,6 +25,7 @@
 
 #include "quilo.h"
 #include "quilo_fast.h"
+#include "named_library.h"
 
 namespace {
 
@@ -79,20 +80,13 @@ int main(int argc, char **argv) {
         return 2;
     }
     const bool expect_flagged = argc == 3;
-    char *name = argv[1];
-    char *path = strchr(name, '=');
-    *path++ = '\0';
-    void *handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr) {
-        fprintf(stderr, "dlopen %s: %s\n", path, dlerror());
+    NamedLibrary named;
+    if (!open_named_library(argv[1], named)) {
         return 1;
     }
-    auto crypt_hash = reinterpret_cast<quilo_crypthash_fn>(dlsym(handle, "CryptHash"));
-    auto hash1024 = reinterpret_cast<quilo1024_hash_fn>(dlsym(handle, "quilo1024_hash"));
-    if (crypt_hash == nullptr) {
-        fprintf(stderr, "%s exports no CryptHash\n", path);
-        return 1;
-    }
+    const char *name = named.name;
+    const quilo_crypthash_fn crypt_hash = named.crypt_hash;
+    const quilo1024_hash_fn hash1024 = named.hash1024;
 
     const struct {
         int32_t hashbitlen;
@@ -129,7 +123,7 @@ int main(int argc, char **argv) {
     printf("%s: %u calls on secret messages, %u with a secret-dependent branch or address, "
            "%u wrong digests\n",
            name, counts.calls, counts.flagged, counts.wrong);
-    dlclose(handle);
+    dlclose(named.handle);
     if (counts.wrong != 0) {
         return 1;
     }
