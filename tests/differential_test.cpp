@@ -13,17 +13,17 @@ using namespace quilo_test;
 
 namespace {
 
-std::vector<LibrarySpec> vector_libraries() {
-    std::vector<LibrarySpec> out;
-    for (const LibrarySpec &spec : built_libraries()) {
-        if (spec.vector_engine) {
-            out.push_back(spec);
+std::vector<LibraryInfo> vector_libraries() {
+    std::vector<LibraryInfo> out;
+    for (const LibraryInfo &info : built_libraries()) {
+        if (info.vector_engine) {
+            out.push_back(info);
         }
     }
     return out;
 }
 
-class MatchesReference : public ::testing::TestWithParam<LibrarySpec> {};
+class MatchesReference : public ::testing::TestWithParam<LibraryInfo> {};
 
 TEST_P(MatchesReference, EveryBitLengthEveryFill) {
     LoadedLibrary ref(library_named("ref"));

@@ -9,7 +9,7 @@ using namespace quilo_test;
 
 namespace {
 
-class KnownAnswers : public ::testing::TestWithParam<LibrarySpec> {};
+class KnownAnswers : public ::testing::TestWithParam<LibraryInfo> {};
 
 TEST_P(KnownAnswers, EveryRecordMatches) {
     LoadedLibrary lib(GetParam());

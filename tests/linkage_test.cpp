@@ -33,7 +33,7 @@ std::string run(const std::string &command) {
     return out;
 }
 
-class Linkage : public ::testing::TestWithParam<LibrarySpec> {};
+class Linkage : public ::testing::TestWithParam<LibraryInfo> {};
 
 TEST_P(Linkage, ExportsExactlyItsEntryPoints) {
     std::istringstream lines(run("nm -D --defined-only '" + GetParam().path + "'"));

@@ -13,7 +13,7 @@ using namespace quilo_test;
 
 namespace {
 
-class MemoryBounds : public ::testing::TestWithParam<LibrarySpec> {};
+class MemoryBounds : public ::testing::TestWithParam<LibraryInfo> {};
 
 TEST_P(MemoryBounds, MessageAndDigestEndAtAGuardPage) {
     LoadedLibrary lib(GetParam());

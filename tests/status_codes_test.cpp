@@ -46,7 +46,7 @@ const StatusCase kCases[] = {
     {"bad length with an empty message", 384, true, 0, false, Expect::LengthCode},
 };
 
-class StatusCodes : public ::testing::TestWithParam<LibrarySpec> {};
+class StatusCodes : public ::testing::TestWithParam<LibraryInfo> {};
 
 TEST_P(StatusCodes, TableOfArguments) {
     LoadedLibrary lib(GetParam());

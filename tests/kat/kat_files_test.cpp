@@ -26,7 +26,7 @@ struct KatFileName {
 constexpr KatFileName kKatFiles[] = {{"Short", 512}, {"Short", 768}, {"Short", 1024},
                                      {"Long", 512},  {"Long", 768},  {"Long", 1024}};
 
-class KatFiles : public ::testing::TestWithParam<LibrarySpec> {};
+class KatFiles : public ::testing::TestWithParam<LibraryInfo> {};
 
 TEST_P(KatFiles, EveryEntryMatches) {
     LoadedLibrary lib(GetParam());

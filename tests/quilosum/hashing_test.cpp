@@ -143,7 +143,7 @@ TEST_F(Hashing, LongStreamsAreSpooled) {
 }
 
 TEST_F(Hashing, EveryLibraryGivesTheSameDigests) {
-    for (const LibrarySpec &lib : built_libraries()) {
+    for (const LibraryInfo &lib : built_libraries()) {
         if (lib.vector_engine && !cpu_has_avx2()) {
             continue;
         }
@@ -195,7 +195,7 @@ TEST_F(Hashing, UsageErrors) {
 
 TEST_F(Hashing, KatReportPassesThrough) {
     const auto &libs = built_libraries();
-    if (std::none_of(libs.begin(), libs.end(), [](const LibrarySpec &l) { return l.name == "bench"; }) ||
+    if (std::none_of(libs.begin(), libs.end(), [](const LibraryInfo &l) { return l.name == "bench"; }) ||
         !cpu_has_avx2()) {
         GTEST_SKIP() << "needs the benchmark library and AVX2";
     }

@@ -13,7 +13,7 @@ using namespace quilo_test;
 
 namespace {
 
-class ArgumentSpace : public ::testing::TestWithParam<LibrarySpec> {};
+class ArgumentSpace : public ::testing::TestWithParam<LibraryInfo> {};
 
 bool accepted(int64_t hashbitlen) {
     return hashbitlen == 512 || hashbitlen == 768 || hashbitlen == 1024;

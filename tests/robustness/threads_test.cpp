@@ -49,8 +49,8 @@ std::vector<uint8_t> run(const Job &job) {
 
 TEST(Threads, EveryLibraryAtOnceGivesTheSingleThreadedDigests) {
     std::vector<std::unique_ptr<LoadedLibrary>> libs;
-    for (const LibrarySpec &spec : built_libraries()) {
-        libs.push_back(std::make_unique<LoadedLibrary>(spec));
+    for (const LibraryInfo &info : built_libraries()) {
+        libs.push_back(std::make_unique<LoadedLibrary>(info));
     }
 
     // Each thread gets its own messages: the seed depends on the thread.
@@ -133,7 +133,7 @@ TEST(Threads, TwoKnownAnswerReportsBesideHashingThreads) {
     // two main_test runs at once, while other threads hash, each print their
     // whole report and return 0.
     const auto &libs = built_libraries();
-    if (std::none_of(libs.begin(), libs.end(), [](const LibrarySpec &s) { return s.name == "bench"; })) {
+    if (std::none_of(libs.begin(), libs.end(), [](const LibraryInfo &s) { return s.name == "bench"; })) {
         GTEST_SKIP() << "quilo_bench not built";
     }
     LoadedLibrary bench(library_named("bench"));
@@ -145,8 +145,8 @@ TEST(Threads, TwoKnownAnswerReportsBesideHashingThreads) {
     ASSERT_GT(alone, 0);
 
     std::vector<std::unique_ptr<LoadedLibrary>> hashers;
-    for (const LibrarySpec &spec : libs) {
-        hashers.push_back(std::make_unique<LoadedLibrary>(spec));
+    for (const LibraryInfo &info : libs) {
+        hashers.push_back(std::make_unique<LoadedLibrary>(info));
     }
     std::atomic<int> reports_running{2};
     int32_t rc[2] = {-1, -1};
@@ -178,7 +178,7 @@ TEST(Threads, TwoKnownAnswerReportsBesideHashingThreads) {
     EXPECT_EQ(rc[1], 0);
     EXPECT_EQ(both, 2 * alone) << "bytes of two reports written at once";
     for (size_t h = 0; h < hashers.size(); ++h) {
-        EXPECT_EQ(mismatches[h], 0) << hashers[h]->spec().name;
+        EXPECT_EQ(mismatches[h], 0) << hashers[h]->info().name;
     }
 }
 

@@ -7,35 +7,35 @@
 
 namespace quilo_test {
 
-const std::vector<LibrarySpec> &built_libraries() {
-    // Written by CMake: one LibrarySpec initialiser per library built.
-    static const std::vector<LibrarySpec> libs = {
+const std::vector<LibraryInfo> &built_libraries() {
+    // Written by CMake: one LibraryInfo initialiser per library built.
+    static const std::vector<LibraryInfo> libs = {
 #include "built_libraries.inc"
     };
     return libs;
 }
 
-void PrintTo(const LibrarySpec &spec, std::ostream *os) { *os << spec.name; }
+void PrintTo(const LibraryInfo &info, std::ostream *os) { *os << info.name; }
 
-const LibrarySpec &library_named(const std::string &name) {
-    for (const LibrarySpec &spec : built_libraries()) {
-        if (spec.name == name) {
-            return spec;
+const LibraryInfo &library_named(const std::string &name) {
+    for (const LibraryInfo &info : built_libraries()) {
+        if (info.name == name) {
+            return info;
         }
     }
     ADD_FAILURE() << "library not built: " << name;
     std::abort();
 }
 
-LoadedLibrary::LoadedLibrary(const LibrarySpec &spec)
-    : spec_(spec), handle_(dlopen(spec.path.c_str(), RTLD_NOW | RTLD_LOCAL)), crypt_hash_(nullptr) {
+LoadedLibrary::LoadedLibrary(const LibraryInfo &info)
+    : info_(info), handle_(dlopen(info.path.c_str(), RTLD_NOW | RTLD_LOCAL)), crypt_hash_(nullptr) {
     if (handle_ == nullptr) {
-        ADD_FAILURE() << "dlopen " << spec.path << ": " << dlerror();
+        ADD_FAILURE() << "dlopen " << info.path << ": " << dlerror();
         std::abort();
     }
     crypt_hash_ = reinterpret_cast<quilo_crypthash_fn>(symbol("CryptHash"));
     if (crypt_hash_ == nullptr) {
-        ADD_FAILURE() << spec.path << " exports no CryptHash";
+        ADD_FAILURE() << info.path << " exports no CryptHash";
         std::abort();
     }
 }

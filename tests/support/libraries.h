@@ -12,7 +12,7 @@
 
 namespace quilo_test {
 
-struct LibrarySpec {
+struct LibraryInfo {
     std::string name;         // "ref", "fast" or "bench"
     std::string path;         // the built .so
     int32_t null_code;        // CryptHash's code for a null pointer
@@ -22,26 +22,26 @@ struct LibrarySpec {
 };
 
 // gtest prints a parameter by its name only.
-void PrintTo(const LibrarySpec &spec, std::ostream *os);
+void PrintTo(const LibraryInfo &info, std::ostream *os);
 
 // All libraries of this build, the reference first.
-const std::vector<LibrarySpec> &built_libraries();
-const LibrarySpec &library_named(const std::string &name);
+const std::vector<LibraryInfo> &built_libraries();
+const LibraryInfo &library_named(const std::string &name);
 
 // A dlopen handle that closes itself; aborts the test on failure.
 class LoadedLibrary {
 public:
-    explicit LoadedLibrary(const LibrarySpec &spec);
+    explicit LoadedLibrary(const LibraryInfo &info);
     ~LoadedLibrary();
     LoadedLibrary(const LoadedLibrary &) = delete;
     LoadedLibrary &operator=(const LoadedLibrary &) = delete;
 
     void *symbol(const char *name) const;  // null when absent
     quilo_crypthash_fn crypt_hash() const { return crypt_hash_; }
-    const LibrarySpec &spec() const { return spec_; }
+    const LibraryInfo &info() const { return info_; }
 
 private:
-    LibrarySpec spec_;
+    LibraryInfo info_;
     void *handle_;
     quilo_crypthash_fn crypt_hash_;
 };
