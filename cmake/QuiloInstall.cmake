@@ -12,14 +12,7 @@ install(FILES ${QUILO_PUBLIC_HEADERS}
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT Development)
 
-set(QUILO_INSTALLED_LIBRARIES quilo_ref)
-foreach(lib quilo_fast quilo_bench)
-  if(TARGET ${lib})
-    list(APPEND QUILO_INSTALLED_LIBRARIES ${lib})
-  endif()
-endforeach()
-
-install(TARGETS ${QUILO_INSTALLED_LIBRARIES}
+install(TARGETS ${QUILO_LIBRARY_TARGETS}
         EXPORT QuiloTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
                 COMPONENT Runtime
@@ -55,7 +48,7 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/QuiloConfig.cmake
 file(RELATIVE_PATH QUILO_PC_TO_PREFIX
      ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" QUILO_PC_TO_PREFIX "${QUILO_PC_TO_PREFIX}")
-foreach(lib ${QUILO_INSTALLED_LIBRARIES})
+foreach(lib ${QUILO_LIBRARY_TARGETS})
   set(QUILO_PC_LIBRARY ${lib})
   if(lib STREQUAL "quilo_ref")
     set(QUILO_PC_DESCRIPTION "portable reference library")
