@@ -1,0 +1,115 @@
+/*
+ * libquilo: Quilo-512, Quilo-768 and Quilo-1024 for applications.
+ *
+ * Incremental hashing (init, any number of updates, final) and a one-call
+ * hash, computed by the fastest engine this processor runs: chosen once, at
+ * the first call, never at load. Every engine takes the same time for every
+ * message of a given length: no branch and no memory address depends on the
+ * message or on the state.
+ *
+ *     quilo_hasher h;
+ *     uint8_t digest[64];
+ *     quilo_hasher_init(&h, 512);
+ *     quilo_hasher_update(&h, "ab", 2);
+ *     quilo_hasher_update(&h, "c", 1);
+ *     quilo_hasher_final(&h, digest);      // Quilo-512("abc")
+ *
+ * Every function returns QUILO_OK (0) or one of the negative QUILO_ERR_
+ * codes below; on an error nothing is written, neither to the hasher nor to
+ * the digest. The library allocates nothing, keeps no state but the engine
+ * it chose, and is safe on any number of threads, each with its own hasher.
+ */
+#ifndef QUILO_HASHER_H
+#define QUILO_HASHER_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(QUILO_BUILD_LIBRARY)
+#define QUILO_HASHER_API __attribute__((visibility("default")))
+#else
+#define QUILO_HASHER_API
+#endif
+
+#define QUILO_OK 0
+/* The hasher, the digest, or a message pointer of a non-empty update is NULL. */
+#define QUILO_ERR_NULL (-1)
+/* hashbitlen is not 512, 768 or 1024. */
+#define QUILO_ERR_HASHBITLEN (-2)
+/* The hasher was never initialised with quilo_hasher_init, or was damaged. */
+#define QUILO_ERR_STATE (-3)
+/* An update adds bits after an update whose bits ended inside a byte. */
+#define QUILO_ERR_PARTIAL_BYTE (-4)
+
+/* The largest digest, in bytes (Quilo-1024). */
+#define QUILO_MAX_DIGEST_BYTES 128
+
+/*
+ * The hashing state, owned by the caller: on the stack, in a struct of its
+ * own, anywhere 64-byte aligned. Its fields are private to the library. It
+ * holds no pointer, so a plain copy (assignment or memcpy) is an independent
+ * hasher that continues from the same point: hash a common prefix once,
+ * then go on two ways.
+ *
+ * The hasher holds the message state, and up to one block of message bytes.
+ * When the message was secret, clear the hasher once it is no longer
+ * needed with a write the compiler cannot remove, for example
+ * explicit_bzero(&h, sizeof h) from <string.h>. The library itself wipes
+ * every copy it makes on its stack before returning.
+ */
+typedef struct quilo_hasher {
+    __attribute__((aligned(64))) uint8_t state_[640]; /* in the engine's own form */
+    uint8_t block_[192];     /* message bytes of the block being filled */
+    uint32_t magic_;         /* set by init; tells an initialised hasher */
+    int32_t hashbitlen_;     /* 512, 768 or 1024 */
+    uint32_t block_bits_;    /* message bits in block_, below the rate */
+    uint8_t engine_;         /* the engine that owns state_ */
+    uint8_t reserved_[51];
+} quilo_hasher;
+
+/* Starts a Quilo-`hashbitlen` hash of the empty message. */
+QUILO_HASHER_API int32_t quilo_hasher_init(quilo_hasher *h, int32_t hashbitlen);
+
+/* Appends `len` bytes. `data` may be NULL when len is 0. */
+QUILO_HASHER_API int32_t quilo_hasher_update(quilo_hasher *h, const void *data, size_t len);
+
+/*
+ * Appends the first `bitlen` bits of `data`, each byte most significant bit
+ * first (the bit order of CryptHash); bits of the last byte past the length
+ * are ignored and bytes after it are never read. Once an update has ended
+ * inside a byte, a later update that adds bits returns
+ * QUILO_ERR_PARTIAL_BYTE and changes nothing; empty updates are still fine.
+ */
+QUILO_HASHER_API int32_t quilo_hasher_update_bits(quilo_hasher *h, const void *data,
+                                                  uint64_t bitlen);
+
+/*
+ * Writes the hashbitlen / 8 digest bytes of the message so far. The hasher
+ * is left as it was (final works on a copy), so it is not finished:
+ * further updates continue the same message, and a later final gives the
+ * digest of the longer message.
+ */
+QUILO_HASHER_API int32_t quilo_hasher_final(quilo_hasher *h, uint8_t *digest);
+
+/* The digest of `len` bytes in one call (hashbitlen 512, 768 or 1024). */
+QUILO_HASHER_API int32_t quilo_hash(int32_t hashbitlen, const void *data, size_t len,
+                                    uint8_t *digest);
+
+/*
+ * The name of the engine in use: "avx512", "avx2" or "portable". The best
+ * one the processor and the operating system support is chosen at the
+ * first call; QUILO_ENGINE=portable|avx2|avx512 in the environment asks for
+ * another (for tests and comparisons), and is not followed where the
+ * processor lacks that engine.
+ */
+QUILO_HASHER_API const char *quilo_engine(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* QUILO_HASHER_H */

@@ -1,0 +1,100 @@
+// The engine is chosen at the first call, not at load: CPUID and XGETBV are
+// read then, the choice is kept in one relaxed atomic, and a second thread
+// that races the first computes the same answer.
+#include "dispatch.h"
+
+#include <cpuid.h>
+#include <stdlib.h>
+#include <string.h>
+
+namespace quilo {
+
+namespace {
+
+const Engine *const kEngines[kEngineCount] = {&engine_portable, &engine_avx2};
+
+// 0 until the first call; then the chosen EngineId + 1 in the low byte and
+// the usable set above it.
+unsigned g_choice;
+
+uint64_t read_xcr0() {
+    uint32_t lo, hi;
+    __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
+    return (static_cast<uint64_t>(hi) << 32) | lo;
+}
+
+unsigned load_choice() { return __atomic_load_n(&g_choice, __ATOMIC_RELAXED); }
+
+unsigned make_choice() {
+    const CpuFeatures f = read_cpu_features();
+    // secure_getenv: a privileged program ignores the caller's environment.
+    const EngineId id = choose_engine(f, secure_getenv("QUILO_ENGINE"));
+    const unsigned choice = (usable_engines(f) << 8) | (id + 1u);
+    __atomic_store_n(&g_choice, choice, __ATOMIC_RELAXED);
+    return choice;
+}
+
+unsigned current_choice() {
+    const unsigned c = load_choice();
+    return c != 0 ? c : make_choice();
+}
+
+}  // namespace
+
+CpuFeatures read_cpu_features() {
+    CpuFeatures f;
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) {
+        return f;
+    }
+    const bool osxsave = (c >> 27) & 1;
+    const bool avx = (c >> 28) & 1;
+    if (!osxsave || !avx) {
+        return f;
+    }
+    const uint64_t xcr0 = read_xcr0();
+    f.os_ymm = (xcr0 & 0x6) == 0x6;
+    f.os_zmm = (xcr0 & 0xE6) == 0xE6;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) {
+        return f;
+    }
+    f.avx2 = (b >> 5) & 1;
+    const bool avx512f = (b >> 16) & 1, avx512bw = (b >> 30) & 1, avx512vl = (b >> 31) & 1;
+    const bool avx512vbmi = (c >> 1) & 1;
+    f.avx512 = avx512f && avx512bw && avx512vl && avx512vbmi;
+    return f;
+}
+
+unsigned usable_engines(const CpuFeatures &f) {
+    unsigned set = 1u << kEnginePortable;
+    if (f.avx2 && f.os_ymm) {
+        set |= 1u << kEngineAvx2;
+    }
+    return set;
+}
+
+EngineId choose_engine(const CpuFeatures &f, const char *forced) {
+    const unsigned usable = usable_engines(f);
+    if (forced != nullptr) {
+        for (unsigned id = 0; id < kEngineCount; ++id) {
+            if (strcmp(forced, kEngines[id]->name) == 0 && (usable >> id) & 1) {
+                return static_cast<EngineId>(id);
+            }
+        }
+    }
+    unsigned best = kEnginePortable;
+    for (unsigned id = 0; id < kEngineCount; ++id) {
+        if ((usable >> id) & 1) {
+            best = id;
+        }
+    }
+    return static_cast<EngineId>(best);
+}
+
+EngineId active_engine() { return static_cast<EngineId>((current_choice() & 0xFF) - 1); }
+
+bool engine_usable(unsigned id) { return id < kEngineCount && ((current_choice() >> (8 + id)) & 1); }
+
+const Engine &engine(EngineId id) { return *kEngines[id]; }
+
+}  // namespace quilo

@@ -1,0 +1,37 @@
+// The run-time choice of engine: what the processor and the operating system
+// support, read once at the first call, and the best engine they allow.
+#ifndef QUILO_LIBQUILO_DISPATCH_H
+#define QUILO_LIBQUILO_DISPATCH_H
+
+#include "engine.h"
+
+namespace quilo {
+
+// What the engines need, as CPUID and XGETBV report it.
+struct CpuFeatures {
+    bool avx2 = false;      // CPUID.7.0:EBX bit 5
+    bool avx512 = false;    // AVX-512 F, BW, VL and VBMI
+    bool os_ymm = false;    // XCR0 has the SSE and AVX state (bits 1, 2)
+    bool os_zmm = false;    // ... and opmask, ZMM_Hi256, Hi16_ZMM (bits 5, 6, 7)
+};
+
+CpuFeatures read_cpu_features();
+
+// Whether each engine can run with these features: a bit per EngineId.
+unsigned usable_engines(const CpuFeatures &f);
+
+// The engine to use: the one `forced` names (QUILO_ENGINE) if it is usable,
+// otherwise the best usable one. `forced` may be null.
+EngineId choose_engine(const CpuFeatures &f, const char *forced);
+
+// The engine of this process, chosen at the first call and kept.
+EngineId active_engine();
+
+// Whether `id` is an engine this process can run.
+bool engine_usable(unsigned id);
+
+const Engine &engine(EngineId id);
+
+}  // namespace quilo
+
+#endif  // QUILO_LIBQUILO_DISPATCH_H

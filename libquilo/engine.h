@@ -1,0 +1,47 @@
+// The interface every libquilo engine implements, and the list of engines.
+//
+// An engine owns the form of the state (nibble form in vectors, bit planes,
+// ...) and the permutation; it knows nothing of buffering or padding, which
+// live once, in hasher.cpp. Each engine is one file, compiled with only its
+// own instruction-set flags, and must be secret-independent: no branch and no
+// memory address may depend on message or state bits.
+#ifndef QUILO_LIBQUILO_ENGINE_H
+#define QUILO_LIBQUILO_ENGINE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+namespace quilo {
+
+// Bytes of the state in any engine's form, 64-byte aligned wherever it lives.
+constexpr size_t kStateBytes = 640;
+
+struct Engine {
+    const char *name;
+    // Sets `state` to the all-zero Quilo state in this engine's form.
+    void (*init)(uint8_t *state);
+    // For each of `blocks` blocks of `rate_bytes` bytes (192, 128 or 64) at
+    // `data` (any alignment): XORs the block into the front of the state,
+    // bytes read as big-endian words, then runs the 40-round permutation.
+    void (*absorb)(uint8_t *state, const uint8_t *data, size_t blocks, size_t rate_bytes);
+    // Runs the permutation once.
+    void (*permute)(uint8_t *state);
+    // Writes the first `bytes` bytes of the state (a multiple of 16, at most
+    // 192): words 0, 1, .. each most significant byte first.
+    void (*extract)(const uint8_t *state, uint8_t *out, size_t bytes);
+};
+
+// Engine numbers, as the hasher records them; the order is the order of
+// preference, best last.
+enum EngineId : uint8_t {
+    kEnginePortable = 0,
+    kEngineAvx2 = 1,
+    kEngineCount
+};
+
+extern const Engine engine_portable;
+extern const Engine engine_avx2;
+
+}  // namespace quilo
+
+#endif  // QUILO_LIBQUILO_ENGINE_H

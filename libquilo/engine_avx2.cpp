@@ -1,0 +1,74 @@
+// The avx2 engine: the fast library's nibble form, expansion, packing and
+// vector round, reused as they are, with the state kept in the hasher
+// between calls. Only this file is built with -mavx2.
+#include <string.h>
+
+#include "engine.h"
+#include "nibble_form.h"
+#include "round.h"
+#include "wipe.h"
+
+namespace {
+
+QL_INLINE void load_state(ql::State &s, const uint8_t *state) {
+    for (int m = 0; m < ql::kStateVectors; ++m) {
+        s.v[m] = ql::load(state + 32 * m);
+    }
+}
+
+QL_INLINE void store_state(uint8_t *state, const ql::State &s) {
+    for (int m = 0; m < ql::kStateVectors; ++m) {
+        _mm256_store_si256(reinterpret_cast<__m256i *>(state + 32 * m), s.v[m]);
+    }
+}
+
+void init(uint8_t *state) { memset(state, 0, quilo::kStateBytes); }
+
+// One loop per rate, so that the block size is a constant in each.
+template <int R>
+void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
+    const ql::Constants c = ql::load_constants();
+    ql::State s;
+    load_state(s, state);
+    for (size_t m = 0; m < blocks; ++m, data += R) {
+        ql::absorb<R / 32>(s, data, c.nibbles);
+        ql_p40(s, c);
+    }
+    store_state(state, s);
+    quilo::wipe(&s, sizeof s);
+}
+
+void absorb(uint8_t *state, const uint8_t *data, size_t blocks, size_t rate_bytes) {
+    switch (rate_bytes) {
+    case 192:
+        absorb_rate<192>(state, data, blocks);
+        break;
+    case 128:
+        absorb_rate<128>(state, data, blocks);
+        break;
+    default:
+        absorb_rate<64>(state, data, blocks);
+        break;
+    }
+}
+
+void permute(uint8_t *state) {
+    const ql::Constants c = ql::load_constants();
+    ql::State s;
+    load_state(s, state);
+    ql_p40(s, c);
+    store_state(state, s);
+    quilo::wipe(&s, sizeof s);
+}
+
+void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
+    for (size_t m = 0; m < bytes / 16; ++m) {
+        ql::pack16(ql::load(state + 32 * m), out + 16 * m);
+    }
+}
+
+}  // namespace
+
+namespace quilo {
+const Engine engine_avx2 = {"avx2", init, absorb, permute, extract};
+}  // namespace quilo

@@ -1,0 +1,212 @@
+// The mode of operation, above the engines: buffering of partial blocks,
+// the bit-level rule for updates, padding, and the squeeze. Nothing here
+// touches an instruction set.
+#include <string.h>
+
+#include "dispatch.h"
+#include "hasher_internal.h"
+#include "quilo_hasher.h"
+#include "wipe.h"
+
+namespace quilo {
+namespace {
+
+static_assert(sizeof(quilo_hasher) <= 1024, "the hasher fits in 1 KiB");
+static_assert(alignof(quilo_hasher) <= 64, "the hasher needs at most 64-byte alignment");
+static_assert(sizeof(quilo_hasher{}.state_) == kStateBytes, "every engine's state fits");
+
+constexpr uint32_t kMagic = 0x514C4F48;  // "QLOH"
+constexpr size_t kMaxRateBytes = 192;
+
+bool valid_length(int32_t hashbitlen) {
+    return hashbitlen == 512 || hashbitlen == 768 || hashbitlen == 1024;
+}
+
+// Block bytes: the rate is 2560 - 2 d bits.
+size_t rate_bytes(int32_t hashbitlen) { return static_cast<size_t>(2560 - 2 * hashbitlen) / 8; }
+
+// Whether `h` is a hasher that init set up, with fields this code can trust:
+// a damaged one must never send the buffering out of its block.
+bool intact(const quilo_hasher *h) {
+    return h->magic_ == kMagic && valid_length(h->hashbitlen_) &&
+           h->block_bits_ < 8 * rate_bytes(h->hashbitlen_) && engine_usable(h->engine_);
+}
+
+// The first check every update makes; QUILO_OK means go on.
+int32_t check_update(const quilo_hasher *h, const void *data, bool adds_bits) {
+    if (h == nullptr) {
+        return QUILO_ERR_NULL;
+    }
+    if (!intact(h)) {
+        return QUILO_ERR_STATE;
+    }
+    if (data == nullptr && adds_bits) {
+        return QUILO_ERR_NULL;
+    }
+    if (adds_bits && h->block_bits_ % 8 != 0) {
+        return QUILO_ERR_PARTIAL_BYTE;
+    }
+    return QUILO_OK;
+}
+
+// Appends whole bytes: tops up the buffered block, absorbs whole blocks
+// straight from `p`, and keeps the rest. The hasher is byte-aligned here.
+void absorb_bytes(quilo_hasher *h, const uint8_t *p, size_t n) {
+    const Engine &e = engine(static_cast<EngineId>(h->engine_));
+    const size_t rate = rate_bytes(h->hashbitlen_);
+    size_t filled = h->block_bits_ / 8;
+    if (filled > 0) {
+        const size_t take = n < rate - filled ? n : rate - filled;
+        memcpy(h->block_ + filled, p, take);
+        filled += take;
+        p += take;
+        n -= take;
+        if (filled < rate) {
+            h->block_bits_ = static_cast<uint32_t>(8 * filled);
+            return;
+        }
+        e.absorb(h->state_, h->block_, 1, rate);
+        filled = 0;
+    }
+    if (n >= rate) {
+        const size_t blocks = n / rate;
+        e.absorb(h->state_, p, blocks, rate);
+        p += blocks * rate;
+        n -= blocks * rate;
+    }
+    if (n > 0) {
+        memcpy(h->block_, p, n);
+    }
+    h->block_bits_ = static_cast<uint32_t>(8 * n);
+}
+
+// Pads the last `bits` message bits (below the rate; `bytes` holds them,
+// most significant bit first) into one or two blocks, absorbs them into
+// `state` and squeezes the digest. Wipes its copy of the tail.
+void finish(const Engine &e, uint8_t *state, const uint8_t *bytes, size_t bits,
+            int32_t hashbitlen, uint8_t *digest) {
+    const size_t rate = rate_bytes(hashbitlen);
+    alignas(64) uint8_t tail[2 * kMaxRateBytes];
+    memset(tail, 0, 2 * rate);
+    const size_t whole = bits / 8, partial = bits % 8;
+    memcpy(tail, bytes, whole);
+    if (partial != 0) {
+        // Only the message bits at the top of the last byte count.
+        tail[whole] = static_cast<uint8_t>(bytes[whole] & (0xFF00u >> partial));
+    }
+    // The padding: a 1 bit right after the message, zeros, and a 1 bit at
+    // the end of the block; a message ending one bit short of the rate
+    // fills its block with the first, so the last takes a block of its own.
+    tail[whole] |= static_cast<uint8_t>(0x80u >> partial);
+    const size_t blocks = bits == 8 * rate - 1 ? 2 : 1;
+    tail[blocks * rate - 1] |= 0x01;
+    e.absorb(state, tail, blocks, rate);
+    wipe(tail, sizeof tail);
+
+    // Quilo-1024 reads 64 bytes, permutes once more, and reads 64 more.
+    if (hashbitlen == 1024) {
+        e.extract(state, digest, 64);
+        e.permute(state);
+        e.extract(state, digest + 64, 64);
+    } else {
+        e.extract(state, digest, static_cast<size_t>(hashbitlen) / 8);
+    }
+}
+
+}  // namespace
+
+int32_t hasher_init_on(quilo_hasher *h, int32_t hashbitlen, EngineId id) {
+    if (h == nullptr) {
+        return QUILO_ERR_NULL;
+    }
+    if (!valid_length(hashbitlen)) {
+        return QUILO_ERR_HASHBITLEN;
+    }
+    memset(h, 0, sizeof *h);
+    engine(id).init(h->state_);
+    h->magic_ = kMagic;
+    h->hashbitlen_ = hashbitlen;
+    h->block_bits_ = 0;
+    h->engine_ = id;
+    return QUILO_OK;
+}
+
+int32_t hash_on(EngineId id, int32_t hashbitlen, const void *data, size_t len, uint8_t *digest) {
+    if (digest == nullptr || (data == nullptr && len != 0)) {
+        return QUILO_ERR_NULL;
+    }
+    if (!valid_length(hashbitlen)) {
+        return QUILO_ERR_HASHBITLEN;
+    }
+    const Engine &e = engine(id);
+    const size_t rate = rate_bytes(hashbitlen);
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    alignas(64) uint8_t state[kStateBytes];
+    e.init(state);
+    const size_t blocks = len / rate;
+    if (blocks > 0) {
+        e.absorb(state, p, blocks, rate);
+    }
+    finish(e, state, p + blocks * rate, 8 * (len - blocks * rate), hashbitlen, digest);
+    wipe(state, sizeof state);
+    return QUILO_OK;
+}
+
+}  // namespace quilo
+
+// The exports.
+
+int32_t quilo_hasher_init(quilo_hasher *h, int32_t hashbitlen) {
+    return quilo::hasher_init_on(h, hashbitlen, quilo::active_engine());
+}
+
+int32_t quilo_hasher_update(quilo_hasher *h, const void *data, size_t len) {
+    const int32_t status = quilo::check_update(h, data, len != 0);
+    if (status != QUILO_OK || len == 0) {
+        return status;
+    }
+    quilo::absorb_bytes(h, static_cast<const uint8_t *>(data), len);
+    return QUILO_OK;
+}
+
+int32_t quilo_hasher_update_bits(quilo_hasher *h, const void *data, uint64_t bitlen) {
+    const int32_t status = quilo::check_update(h, data, bitlen != 0);
+    if (status != QUILO_OK || bitlen == 0) {
+        return status;
+    }
+    const uint8_t *p = static_cast<const uint8_t *>(data);
+    const uint64_t whole = bitlen / 8;
+    const unsigned partial = bitlen % 8;
+    if (whole > 0) {
+        quilo::absorb_bytes(h, p, whole);
+    }
+    if (partial != 0) {
+        // The block has room: absorb_bytes leaves fewer than rate bytes.
+        const size_t filled = h->block_bits_ / 8;
+        h->block_[filled] = static_cast<uint8_t>(p[whole] & (0xFF00u >> partial));
+        h->block_bits_ += partial;
+    }
+    return QUILO_OK;
+}
+
+int32_t quilo_hasher_final(quilo_hasher *h, uint8_t *digest) {
+    if (h == nullptr || digest == nullptr) {
+        return QUILO_ERR_NULL;
+    }
+    if (!quilo::intact(h)) {
+        return QUILO_ERR_STATE;
+    }
+    // The hasher goes on, so the padding and the squeeze work on a copy.
+    const quilo::Engine &e = quilo::engine(static_cast<quilo::EngineId>(h->engine_));
+    alignas(64) uint8_t state[quilo::kStateBytes];
+    memcpy(state, h->state_, sizeof state);
+    quilo::finish(e, state, h->block_, h->block_bits_, h->hashbitlen_, digest);
+    quilo::wipe(state, sizeof state);
+    return QUILO_OK;
+}
+
+int32_t quilo_hash(int32_t hashbitlen, const void *data, size_t len, uint8_t *digest) {
+    return quilo::hash_on(quilo::active_engine(), hashbitlen, data, len, digest);
+}
+
+const char *quilo_engine(void) { return quilo::engine(quilo::active_engine()).name; }
