@@ -36,12 +36,8 @@ struct Library {
 
 Library g_libraries[] = {
     {"ref", QUILO_REF_PATH, false},
-#ifdef QUILO_FAST_PATH
     {"fast", QUILO_FAST_PATH, false},
-#endif
-#ifdef QUILO_BENCH_PATH
     {"bench", QUILO_BENCH_PATH, true},
-#endif
 };
 
 // Digest lengths every library must refuse, near the accepted ones and far off.

@@ -89,7 +89,9 @@ void finish(const Engine &e, uint8_t *state, const uint8_t *bytes, size_t bits,
     alignas(64) uint8_t tail[2 * kMaxRateBytes];
     memset(tail, 0, 2 * rate);
     const size_t whole = bits / 8, partial = bits % 8;
-    memcpy(tail, bytes, whole);
+    if (whole > 0) {  // the empty message may come with a null pointer
+        memcpy(tail, bytes, whole);
+    }
     if (partial != 0) {
         // Only the message bits at the top of the last byte count.
         tail[whole] = static_cast<uint8_t>(bytes[whole] & (0xFF00u >> partial));

@@ -11,10 +11,14 @@ namespace {
 
 class KnownAnswers : public ::testing::TestWithParam<LibraryInfo> {};
 
+// The independent answers are part of the repository; a missing or cut file
+// must fail the suite, not thin it out.
+constexpr size_t kIndependentRecords = 57;
+
 TEST_P(KnownAnswers, EveryRecordMatches) {
     LoadedLibrary lib(GetParam());
-    const std::vector<KatRecord> records = read_kat_lines(QUILO_SHARED_KAT);
-    ASSERT_FALSE(records.empty());
+    const std::vector<KatRecord> records = read_kat_lines(QUILO_INDEPENDENT_KAT);
+    ASSERT_GE(records.size(), kIndependentRecords) << QUILO_INDEPENDENT_KAT;
     for (const KatRecord &rec : records) {
         std::vector<uint8_t> digest(rec.digest.size(), 0xA5);
         const uint8_t *msg = rec.message.empty() ? nullptr : rec.message.data();

@@ -1,5 +1,5 @@
 // The committed known-answer files: every library reproduces every entry, and
-// the files agree with the independent shared answers wherever both hold the
+// the files agree with the independent answers (quilo_kat.txt) wherever both hold the
 // same message.
 #include <gtest/gtest.h>
 
@@ -61,11 +61,7 @@ TEST(KatFileShape, ShortFilesHoldEveryBitLengthOnce) {
     }
 }
 
-TEST(KatFileShape, SharedAnswersAgreeWhereTheyOverlap) {
-    std::ifstream probe(QUILO_SHARED_KAT);
-    if (!probe) {
-        GTEST_SKIP() << "no shared answers at " << QUILO_SHARED_KAT;
-    }
+TEST(KatFileShape, IndependentAnswersAgreeWhereTheyOverlap) {
     using Key = std::tuple<int32_t, uint64_t, std::vector<uint8_t>>;
     std::map<Key, std::pair<std::vector<uint8_t>, std::string>> committed;
     for (const KatFileName &file : kKatFiles) {
@@ -75,7 +71,7 @@ TEST(KatFileShape, SharedAnswersAgreeWhereTheyOverlap) {
         }
     }
     size_t overlap = 0;
-    for (const KatRecord &rec : read_kat_lines(QUILO_SHARED_KAT)) {
+    for (const KatRecord &rec : read_kat_lines(QUILO_INDEPENDENT_KAT)) {
         const auto it = committed.find(Key{rec.hashbitlen, rec.databitlen, rec.message});
         if (it == committed.end()) {
             continue;
@@ -83,12 +79,12 @@ TEST(KatFileShape, SharedAnswersAgreeWhereTheyOverlap) {
         ++overlap;
         EXPECT_EQ(to_hex(it->second.first.data(), it->second.first.size()),
                   to_hex(rec.digest.data(), rec.digest.size()))
-            << it->second.second << " disagrees with shared line " << rec.line;
+            << it->second.second << " disagrees with independent line " << rec.line;
     }
     // At least the empty message of each length is in both.
     EXPECT_GE(overlap, 3u);
     RecordProperty("overlap", static_cast<int>(overlap));
-    std::cout << "shared answers overlapping the committed files: " << overlap << "\n";
+    std::cout << "independent answers overlapping the committed files: " << overlap << "\n";
 }
 
 }  // namespace

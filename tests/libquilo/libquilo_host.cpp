@@ -1,0 +1,58 @@
+#include "libquilo_host.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+namespace quilo_test {
+
+const std::vector<std::string> &libquilo_engines() {
+    static const std::vector<std::string> engines = {"portable", "avx2", "avx512"};
+    return engines;
+}
+
+bool processor_runs(const std::string &engine) {
+    if (engine == "avx2") {
+        return __builtin_cpu_supports("avx2");
+    }
+    if (engine == "avx512") {
+        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+    }
+    return engine == "portable";
+}
+
+namespace {
+
+template <typename F>
+void bind(void *handle, const char *name, F &fn) {
+    fn = reinterpret_cast<F>(dlsym(handle, name));
+    if (fn == nullptr) {
+        ADD_FAILURE() << "libquilo exports no " << name;
+        abort();
+    }
+}
+
+}  // namespace
+
+Libquilo::Libquilo(const std::string &engine) {
+    setenv("QUILO_ENGINE", engine.c_str(), 1);
+    handle_ = dlopen(QUILO_LIBQUILO_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (handle_ == nullptr) {
+        ADD_FAILURE() << "dlopen " << QUILO_LIBQUILO_PATH << ": " << dlerror();
+        abort();
+    }
+    bind(handle_, "quilo_hasher_init", init);
+    bind(handle_, "quilo_hasher_update", update);
+    bind(handle_, "quilo_hasher_update_bits", update_bits);
+    bind(handle_, "quilo_hasher_final", final);
+    bind(handle_, "quilo_hash", hash);
+    bind(handle_, "quilo_engine", this->engine);
+}
+
+Libquilo::~Libquilo() {
+    dlclose(handle_);
+    unsetenv("QUILO_ENGINE");
+}
+
+}  // namespace quilo_test

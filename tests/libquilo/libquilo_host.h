@@ -1,0 +1,41 @@
+// libquilo loaded as a host loads it, with dlopen, on a chosen engine.
+#ifndef QUILO_TEST_LIBQUILO_HOST_H
+#define QUILO_TEST_LIBQUILO_HOST_H
+
+#include <string>
+#include <vector>
+
+#include "quilo_hasher.h"
+
+namespace quilo_test {
+
+// The engines libquilo may carry, in the order it prefers them, worst first.
+const std::vector<std::string> &libquilo_engines();
+
+// Whether this processor runs `engine` (as far as the test can ask).
+bool processor_runs(const std::string &engine);
+
+// The library, freshly loaded with QUILO_ENGINE set to `engine`, so that
+// its first call chooses that engine. Unloaded again on destruction, so
+// the next load chooses anew.
+class Libquilo {
+public:
+    explicit Libquilo(const std::string &engine);
+    ~Libquilo();
+    Libquilo(const Libquilo &) = delete;
+    Libquilo &operator=(const Libquilo &) = delete;
+
+    int32_t (*init)(quilo_hasher *, int32_t);
+    int32_t (*update)(quilo_hasher *, const void *, size_t);
+    int32_t (*update_bits)(quilo_hasher *, const void *, uint64_t);
+    int32_t (*final)(quilo_hasher *, uint8_t *);
+    int32_t (*hash)(int32_t, const void *, size_t, uint8_t *);
+    const char *(*engine)(void);
+
+private:
+    void *handle_;
+};
+
+}  // namespace quilo_test
+
+#endif  // QUILO_TEST_LIBQUILO_HOST_H
