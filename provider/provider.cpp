@@ -1,0 +1,135 @@
+// The module's entry point and the provider-level functions: which
+// algorithms it offers, and its name, version and status.
+#include "provider.h"
+
+#include <openssl/core_names.h>
+#include <openssl/crypto.h>
+#include <openssl/params.h>
+#include <stdlib.h>
+#include <string.h>
+
+#ifndef QUILO_PROVIDER_VERSION
+#define QUILO_PROVIDER_VERSION "0"
+#endif
+
+namespace quilo_provider {
+
+void *alloc_context(size_t size) {
+    constexpr size_t kAlign = 64;
+    const size_t rounded = (size + kAlign - 1) / kAlign * kAlign;
+    void *p = aligned_alloc(kAlign, rounded);
+    if (p == nullptr) {
+        QUILO_RAISE(ERR_R_MALLOC_FAILURE);
+        return nullptr;
+    }
+    memset(p, 0, rounded);
+    return p;
+}
+
+void free_context(void *ctx, size_t size) {
+    if (ctx != nullptr) {
+        OPENSSL_cleanse(ctx, size);
+        free(ctx);
+    }
+}
+
+namespace {
+
+// Every algorithm carries the property provider=quilo, so a caller can ask
+// for this implementation by name even beside another provider.
+const OSSL_ALGORITHM kDigests[] = {
+    {"QUILO-512:QUILO512", "provider=quilo", quilo512_digest_functions,
+     "Quilo-512: 64-byte digest, 192-byte block"},
+    {nullptr, nullptr, nullptr, nullptr}};
+
+const OSSL_ALGORITHM kMacs[] = {
+    {"QUILO-HMAC", "provider=quilo", quilo_hmac_functions,
+     "HMAC over Quilo-512, -768 or -1024, with the block equal to the rate"},
+    {nullptr, nullptr, nullptr, nullptr}};
+
+const OSSL_ALGORITHM *query_operation(void *provctx, int operation_id, int *no_cache) {
+    if (no_cache != nullptr) {
+        *no_cache = 0;  // the tables are constant
+    }
+    if (provctx == nullptr) {
+        QUILO_RAISE(ERR_R_PASSED_NULL_PARAMETER);
+        return nullptr;
+    }
+    switch (operation_id) {
+    case OSSL_OP_DIGEST:
+        return kDigests;
+    case OSSL_OP_MAC:
+        return kMacs;
+    default:
+        return nullptr;
+    }
+}
+
+const OSSL_PARAM kGettable[] = {
+    OSSL_PARAM_DEFN(OSSL_PROV_PARAM_NAME, OSSL_PARAM_UTF8_PTR, nullptr, 0),
+    OSSL_PARAM_DEFN(OSSL_PROV_PARAM_VERSION, OSSL_PARAM_UTF8_PTR, nullptr, 0),
+    OSSL_PARAM_DEFN(OSSL_PROV_PARAM_BUILDINFO, OSSL_PARAM_UTF8_PTR, nullptr, 0),
+    OSSL_PARAM_DEFN(OSSL_PROV_PARAM_STATUS, OSSL_PARAM_INTEGER, nullptr, sizeof(int)),
+    OSSL_PARAM_END};
+
+const OSSL_PARAM *gettable_params(void *) { return kGettable; }
+
+int get_params(void *provctx, OSSL_PARAM params[]) {
+    if (provctx == nullptr) {
+        QUILO_RAISE(ERR_R_PASSED_NULL_PARAMETER);
+        return 0;
+    }
+    OSSL_PARAM *p = OSSL_PARAM_locate(params, OSSL_PROV_PARAM_NAME);
+    if (p != nullptr && !OSSL_PARAM_set_utf8_ptr(p, "Quilo provider")) {
+        QUILO_RAISE(PROV_R_FAILED_TO_SET_PARAMETER);
+        return 0;
+    }
+    p = OSSL_PARAM_locate(params, OSSL_PROV_PARAM_VERSION);
+    if (p != nullptr && !OSSL_PARAM_set_utf8_ptr(p, QUILO_PROVIDER_VERSION)) {
+        QUILO_RAISE(PROV_R_FAILED_TO_SET_PARAMETER);
+        return 0;
+    }
+    p = OSSL_PARAM_locate(params, OSSL_PROV_PARAM_BUILDINFO);
+    if (p != nullptr && !OSSL_PARAM_set_utf8_ptr(p, "quilo " QUILO_PROVIDER_VERSION)) {
+        QUILO_RAISE(PROV_R_FAILED_TO_SET_PARAMETER);
+        return 0;
+    }
+    p = OSSL_PARAM_locate(params, OSSL_PROV_PARAM_STATUS);
+    if (p != nullptr && !OSSL_PARAM_set_int(p, 1)) {
+        QUILO_RAISE(PROV_R_FAILED_TO_SET_PARAMETER);
+        return 0;
+    }
+    return 1;
+}
+
+void teardown(void *provctx) { OPENSSL_free(provctx); }
+
+const OSSL_DISPATCH kProviderFunctions[] = {
+    QUILO_DISPATCH(PROVIDER_TEARDOWN, provider_teardown, teardown),
+    QUILO_DISPATCH(PROVIDER_GETTABLE_PARAMS, provider_gettable_params, gettable_params),
+    QUILO_DISPATCH(PROVIDER_GET_PARAMS, provider_get_params, get_params),
+    QUILO_DISPATCH(PROVIDER_QUERY_OPERATION, provider_query_operation, query_operation),
+    QUILO_DISPATCH_END};
+
+}  // namespace
+}  // namespace quilo_provider
+
+// The one symbol the module exports. The provider keeps everything it needs
+// in the context it returns, so several library contexts can load it at once.
+extern "C" __attribute__((visibility("default"))) int OSSL_provider_init(
+    const OSSL_CORE_HANDLE *handle, const OSSL_DISPATCH *, const OSSL_DISPATCH **out,
+    void **provctx) {
+    if (out == nullptr || provctx == nullptr) {
+        QUILO_RAISE(ERR_R_PASSED_NULL_PARAMETER);
+        return 0;
+    }
+    auto *ctx = static_cast<quilo_provider::ProviderContext *>(OPENSSL_zalloc(sizeof(quilo_provider::ProviderContext)));
+    if (ctx == nullptr) {
+        QUILO_RAISE(ERR_R_MALLOC_FAILURE);
+        return 0;
+    }
+    ctx->handle = handle;
+    *provctx = ctx;
+    *out = quilo_provider::kProviderFunctions;
+    return 1;
+}

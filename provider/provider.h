@@ -1,0 +1,44 @@
+// What the parts of the quilo provider share: the dispatch-table macro, the
+// error helper, the aligned context allocation and the algorithm tables.
+#ifndef QUILO_PROVIDER_PROVIDER_H
+#define QUILO_PROVIDER_PROVIDER_H
+
+#include <openssl/core.h>
+#include <openssl/core_dispatch.h>
+#include <openssl/err.h>
+#include <openssl/proverr.h>
+#include <stddef.h>
+
+namespace quilo_provider {
+
+// One entry of an OSSL_DISPATCH table. The function is first converted to
+// OpenSSL's own type for that entry, so a wrong signature fails to compile
+// instead of being called through a mismatched pointer at run time.
+#define QUILO_DISPATCH(ID, name, fn)                                         \
+    {                                                                        \
+        OSSL_FUNC_##ID,                                                      \
+            reinterpret_cast<void (*)(void)>(static_cast<OSSL_FUNC_##name##_fn *>(fn)) \
+    }
+#define QUILO_DISPATCH_END {0, nullptr}
+
+// Puts an error from the provider library on the calling thread's queue;
+// every entry point does this before it returns 0 or NULL.
+#define QUILO_RAISE(reason) ERR_raise(ERR_LIB_PROV, (reason))
+
+// The hashers need 64-byte alignment, more than OPENSSL_malloc promises.
+// Returns zeroed memory, or NULL with an error raised.
+void *alloc_context(size_t size);
+// Wipes and frees what alloc_context returned; NULL is fine.
+void free_context(void *ctx, size_t size);
+
+// The provider's context: OpenSSL's handle for this instance, nothing else.
+struct ProviderContext {
+    const OSSL_CORE_HANDLE *handle;
+};
+
+extern const OSSL_DISPATCH quilo512_digest_functions[];
+extern const OSSL_DISPATCH quilo_hmac_functions[];
+
+}  // namespace quilo_provider
+
+#endif  // QUILO_PROVIDER_PROVIDER_H
