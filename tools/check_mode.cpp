@@ -10,12 +10,13 @@
 
 #include "digest_lines.h"
 #include "hash_jobs.h"
+#include "quote.h"
 
 namespace quilosum {
 namespace {
 
 // How a list is named in messages, quoted as sha512sum quotes it.
-std::string list_label(const std::string &name) { return name == "-" ? "'standard input'" : name; }
+std::string list_label(const std::string &name) { return quote_name(name == "-" ? "standard input" : name); }
 
 struct Tally {
     size_t malformed = 0;
@@ -34,7 +35,7 @@ void print_warning(size_t n, const char *one, const char *many) {
 bool read_lines(const std::string &list, std::vector<std::string> &lines) {
     FILE *in = list == "-" ? stdin : fopen(list.c_str(), "r");
     if (in == nullptr) {
-        fprintf(stderr, "quilosum: %s: %s\n", list.c_str(), strerror(errno));
+        fprintf(stderr, "quilosum: %s: %s\n", quote_name(list).c_str(), error_text(errno).c_str());
         return false;
     }
     char *buf = nullptr;
@@ -50,7 +51,7 @@ bool read_lines(const std::string &list, std::vector<std::string> &lines) {
     free(buf);
     const bool ok = !ferror(in);
     if (!ok) {
-        fprintf(stderr, "quilosum: %s: %s\n", list.c_str(), strerror(errno));
+        fprintf(stderr, "quilosum: %s: %s\n", quote_name(list).c_str(), error_text(errno).c_str());
     }
     if (in != stdin) {
         fclose(in);
@@ -58,7 +59,7 @@ bool read_lines(const std::string &list, std::vector<std::string> &lines) {
     return ok;
 }
 
-bool check_list(const HashLibrary &lib, const Options &opts, unsigned threads, const std::string &list) {
+bool check_list(const HashLibrary *lib, const Options &opts, unsigned threads, const std::string &list) {
     std::vector<std::string> lines;
     if (!read_lines(list, lines)) {
         return false;
@@ -78,6 +79,7 @@ bool check_list(const HashLibrary &lib, const Options &opts, unsigned threads, c
     }
 
     Tally tally;
+    const bool status_only = opts.verbosity == Verbosity::Status;
     const BitLimit limit{opts.has_bits, opts.bits};
     run_jobs(lib, jobs, limit, threads, [&](size_t i, const HashResult &r) {
         if (kinds[i] == LineKind::Ignored) {
@@ -85,10 +87,10 @@ bool check_list(const HashLibrary &lib, const Options &opts, unsigned threads, c
         }
         if (kinds[i] == LineKind::Malformed) {
             ++tally.malformed;
-            if (opts.warn) {
+            if (opts.verbosity == Verbosity::Warn) {
                 fflush(stdout);
-                fprintf(stderr, "quilosum: %s: %zu: improperly formatted Quilo checksum line\n", list.c_str(),
-                        i + 1);
+                fprintf(stderr, "quilosum: %s: %zu: improperly formatted Quilo checksum line\n",
+                        list_label(list).c_str(), i + 1);
             }
             return;
         }
@@ -100,8 +102,8 @@ bool check_list(const HashLibrary &lib, const Options &opts, unsigned threads, c
             }
             ++tally.unreadable;
             fflush(stdout);
-            fprintf(stderr, "quilosum: %s: %s\n", name.c_str(), r.error.c_str());
-            if (!opts.status) {
+            fprintf(stderr, "quilosum: %s: %s\n", quote_name(name).c_str(), r.error.c_str());
+            if (!status_only) {
                 write_check_name(stdout, name);
                 fputs("FAILED open or read\n", stdout);
             }
@@ -109,7 +111,7 @@ bool check_list(const HashLibrary &lib, const Options &opts, unsigned threads, c
         }
         const bool match = r.digest == entries[i].digest;
         ++(match ? tally.matched : tally.mismatched);
-        if (!opts.status && !(match && opts.quiet)) {
+        if (!status_only && !(match && opts.verbosity == Verbosity::Quiet)) {
             write_check_name(stdout, name);
             fputs(match ? "OK\n" : "FAILED\n", stdout);
         }
@@ -120,13 +122,15 @@ bool check_list(const HashLibrary &lib, const Options &opts, unsigned threads, c
         fprintf(stderr, "quilosum: %s: no properly formatted checksum lines found\n", list_label(list).c_str());
         return false;
     }
-    if (!opts.status) {
+    if (!status_only) {
         print_warning(tally.malformed, "line is improperly formatted", "lines are improperly formatted");
         print_warning(tally.unreadable, "listed file could not be read", "listed files could not be read");
         print_warning(tally.mismatched, "computed checksum did NOT match", "computed checksums did NOT match");
     }
     if (opts.ignore_missing && tally.matched + tally.mismatched + tally.unreadable == 0) {
-        fprintf(stderr, "quilosum: %s: no file was verified\n", list_label(list).c_str());
+        if (!status_only) {
+            fprintf(stderr, "quilosum: %s: no file was verified\n", list_label(list).c_str());
+        }
         return false;
     }
     return tally.mismatched == 0 && tally.unreadable == 0 && !(opts.strict && tally.malformed > 0);
@@ -134,7 +138,7 @@ bool check_list(const HashLibrary &lib, const Options &opts, unsigned threads, c
 
 }  // namespace
 
-int check_lists(const HashLibrary &lib, const Options &opts) {
+int check_lists(const HashLibrary *lib, const Options &opts) {
     const std::vector<std::string> lists = opts.files.empty() ? std::vector<std::string>{"-"} : opts.files;
     const unsigned threads = opts.jobs != 0 ? opts.jobs : default_threads();
     bool ok = true;

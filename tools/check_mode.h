@@ -7,10 +7,11 @@
 
 namespace quilosum {
 
-// Verifies every list in opts.files (standard input when there is none).
+// Verifies every list in opts.files (standard input when there is none),
+// hashing with `lib`'s CryptHash, or streaming through libquilo when null.
 // Returns the exit status: 0 only when every listed file was read and
 // matched, and no list failed for any other reason.
-int check_lists(const HashLibrary &lib, const Options &opts);
+int check_lists(const HashLibrary *lib, const Options &opts);
 
 }  // namespace quilosum
 

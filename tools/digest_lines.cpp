@@ -158,16 +158,16 @@ std::string to_lower_hex(const std::vector<uint8_t> &bytes) {
     return hex;
 }
 
-void write_digest_line(FILE *out, OutputForm form, bool zero, int32_t hashbitlen, const std::string &name,
+void write_digest_line(FILE *out, const LineStyle &style, int32_t hashbitlen, const std::string &name,
                        const std::vector<uint8_t> &digest) {
     const std::string hex = to_lower_hex(digest);
-    const bool escape = !zero && needs_escape(name);
-    if (escape && form != OutputForm::NoNames) {
+    const bool escape = !style.zero && needs_escape(name);
+    if (escape && style.form != OutputForm::NoNames) {
         putc('\\', out);
     }
-    switch (form) {
+    switch (style.form) {
     case OutputForm::Plain:
-        fprintf(out, "%s  ", hex.c_str());
+        fprintf(out, "%s %c", hex.c_str(), style.binary_mark ? '*' : ' ');
         escape ? write_escaped(out, name) : (void)fputs(name.c_str(), out);
         break;
     case OutputForm::Tag:
@@ -179,7 +179,7 @@ void write_digest_line(FILE *out, OutputForm form, bool zero, int32_t hashbitlen
         fputs(hex.c_str(), out);
         break;
     }
-    putc(zero ? '\0' : '\n', out);
+    putc(style.zero ? '\0' : '\n', out);
 }
 
 void write_check_name(FILE *out, const std::string &name) {

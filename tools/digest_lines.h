@@ -15,11 +15,17 @@ namespace quilosum {
 
 std::string to_lower_hex(const std::vector<uint8_t> &bytes);
 
+struct LineStyle {
+    OutputForm form = OutputForm::Plain;
+    bool zero = false;         // end lines with NUL, names unescaped
+    bool binary_mark = false;  // "HEX *NAME" (sha512sum -b) in the plain form
+};
+
 // Writes one output line: "HEX  NAME", "Quilo-512 (NAME) = HEX" or "HEX",
 // ended by a newline or, with `zero`, a NUL. Unless `zero`, a name holding a
 // backslash, newline or carriage return is escaped and the line starts with
 // a backslash.
-void write_digest_line(FILE *out, OutputForm form, bool zero, int32_t hashbitlen, const std::string &name,
+void write_digest_line(FILE *out, const LineStyle &style, int32_t hashbitlen, const std::string &name,
                        const std::vector<uint8_t> &digest);
 
 // Writes "NAME: " for a check result. As sha512sum does, only a name with a

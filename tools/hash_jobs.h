@@ -31,13 +31,16 @@ struct BitLimit {
     uint64_t bits = 0;
 };
 
-// Opens, maps and hashes one input.
-HashResult hash_input(const HashLibrary &lib, const HashJob &job, BitLimit limit);
+// Reads one input to its end (or the bytes that `limit` needs) and hashes
+// it: streamed through libquilo when `lib` is null, otherwise held whole
+// and handed to that library's CryptHash in one call.
+HashResult hash_input(const HashLibrary *lib, const HashJob &job, BitLimit limit);
 
 // Hashes every job that is not skipped on up to `threads` threads and calls
 // `emit` on the calling thread for every job, skipped ones included, in the
-// order of `jobs`, each as soon as it and all jobs before it are done.
-void run_jobs(const HashLibrary &lib, const std::vector<HashJob> &jobs, BitLimit limit, unsigned threads,
+// order of `jobs`, each as soon as it and all jobs before it are done. A
+// job's input is opened only when a thread takes it up.
+void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit limit, unsigned threads,
               const std::function<void(size_t, const HashResult &)> &emit);
 
 // The default number of threads: one per processor this process may use.

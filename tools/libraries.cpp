@@ -90,21 +90,7 @@ bool load(const LibraryInfo &info, HashLibrary &lib) {
 }  // namespace
 
 bool load_hash_library(Impl impl, HashLibrary &lib) {
-    switch (impl) {
-    case Impl::Fast:
-        return load(kFast, lib);
-    case Impl::Bench:
-        return load(kBench, lib);
-    case Impl::Ref:
-        return load(kRef, lib);
-    case Impl::Default:
-        break;
-    }
-    if (!has_avx2()) {
-        fputs("quilosum: no AVX2 on this processor; hashing with the reference library\n", stderr);
-        return load(kRef, lib);
-    }
-    return load(kFast, lib);
+    return load(impl == Impl::Fast ? kFast : impl == Impl::Bench ? kBench : kRef, lib);
 }
 
 quilo_report_fn load_report(const char *symbol) {

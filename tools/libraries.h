@@ -1,4 +1,5 @@
-// Finding and loading the Quilo libraries that quilosum hashes with.
+// Finding and loading the Quilo libraries that --impl cross-checks, and the
+// benchmark library's reports.
 #ifndef QUILOSUM_LIBRARIES_H
 #define QUILOSUM_LIBRARIES_H
 
@@ -16,11 +17,11 @@ struct HashLibrary {
     quilo_crypthash_fn crypt_hash = nullptr;
 };
 
-// Loads the library that `impl` asks for. The default is the fast library on
-// a processor with AVX2 and the reference library otherwise (said in one line
-// on standard error). An explicit vector library on a processor without AVX2
-// is refused rather than run into an illegal instruction. On failure prints
-// the reason and returns false.
+// Loads the library that --impl names, for hashing whole inputs with its
+// CryptHash (the default, libquilo, is linked in and needs no loading). A
+// vector library on a processor without AVX2 is refused rather than run
+// into an illegal instruction. On failure prints the reason and returns
+// false.
 bool load_hash_library(Impl impl, HashLibrary &lib);
 
 // Looks up one of the benchmark library's two reports ("main_test" or

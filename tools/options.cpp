@@ -6,6 +6,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 namespace quilosum {
 namespace {
 
@@ -24,32 +27,104 @@ enum LongOnly {
     kVersion,
 };
 
+// The options sha512sum shares come first and in its order, so that an
+// ambiguous abbreviation lists its possibilities as sha512sum does.
 const option kLongOptions[] = {
-    {"algorithm", required_argument, nullptr, 'a'},
+    {"binary", no_argument, nullptr, 'b'},
     {"check", no_argument, nullptr, 'c'},
-    {"jobs", required_argument, nullptr, 'j'},
+    {"ignore-missing", no_argument, nullptr, kIgnoreMissing},
+    {"quiet", no_argument, nullptr, kQuiet},
+    {"status", no_argument, nullptr, kStatus},
+    {"text", no_argument, nullptr, 't'},
     {"warn", no_argument, nullptr, 'w'},
-    {"zero", no_argument, nullptr, 'z'},
+    {"strict", no_argument, nullptr, kStrict},
     {"tag", no_argument, nullptr, kTag},
+    {"zero", no_argument, nullptr, 'z'},
+    {"help", no_argument, nullptr, kHelp},
+    {"version", no_argument, nullptr, kVersion},
+    {"algorithm", required_argument, nullptr, 'a'},
+    {"jobs", required_argument, nullptr, 'j'},
     {"no-names", no_argument, nullptr, kNoNames},
     {"bits", required_argument, nullptr, kBits},
     {"impl", required_argument, nullptr, kImpl},
-    {"quiet", no_argument, nullptr, kQuiet},
-    {"status", no_argument, nullptr, kStatus},
-    {"strict", no_argument, nullptr, kStrict},
-    {"ignore-missing", no_argument, nullptr, kIgnoreMissing},
     {"kat", no_argument, nullptr, kKat},
     {"speed", no_argument, nullptr, kSpeed},
-    {"help", no_argument, nullptr, kHelp},
-    {"version", no_argument, nullptr, kVersion},
     {nullptr, 0, nullptr, 0},
 };
 
-bool usage_error(const char *fmt, const char *arg) {
-    fputs("quilosum: ", stderr);
-    fprintf(stderr, fmt, arg);
-    fputs("\nTry 'quilosum --help' for more information.\n", stderr);
+const char kShortOptions[] = ":a:bcj:twz";
+
+bool usage_error(const std::string &message) {
+    fprintf(stderr, "quilosum: %s\nTry 'quilosum --help' for more information.\n", message.c_str());
     return false;
+}
+
+bool usage_error(const char *fmt, const char *arg) {
+    char message[512];
+    snprintf(message, sizeof message, fmt, arg);
+    return usage_error(std::string(message));
+}
+
+// The long option that `arg` ("--name" or "--name=value") names, by its
+// full name or an abbreviation that fits one option only; null otherwise.
+// `matches` receives every option the name abbreviates.
+const option *find_long_option(const char *arg, std::vector<const option *> &matches) {
+    const char *name = arg + 2;
+    const size_t len = strcspn(name, "=");
+    for (const option *o = kLongOptions; o->name != nullptr; ++o) {
+        if (strncmp(o->name, name, len) == 0) {
+            if (strlen(o->name) == len) {
+                matches.assign(1, o);
+                return o;
+            }
+            matches.push_back(o);
+        }
+    }
+    return matches.size() == 1 ? matches[0] : nullptr;
+}
+
+// getopt_long has found a fault in the option at hand; says which, in the
+// words of getopt's own messages (which would carry the program's path).
+// A fault in a long option has consumed its argument, so that is
+// argv[optind - 1]; a fault in a group of short options is named by its
+// letter, since the group may still be at argv[optind].
+bool option_error(int opt, char **argv) {
+    const char *last = optind > 0 ? argv[optind - 1] : "";
+    if (strncmp(last, "--", 2) == 0 && last[2] != '\0') {
+        std::vector<const option *> matches;
+        const option *o = find_long_option(last, matches);
+        if (optopt == 0) {
+            if (matches.size() > 1) {
+                std::string message = std::string("option '") + last + "' is ambiguous; possibilities:";
+                for (const option *m : matches) {
+                    message += std::string(" '--") + m->name + "'";
+                }
+                return usage_error(message);
+            }
+            return usage_error("unrecognized option '%s'", last);
+        }
+        if (o != nullptr && o->val == optopt) {
+            return usage_error(opt == ':' ? "option '--%s' requires an argument"
+                                          : "option '--%s' doesn't allow an argument",
+                               o->name);
+        }
+    }
+    const char letter[2] = {static_cast<char>(optopt), '\0'};
+    return usage_error(opt == ':' ? "option requires an argument -- '%s'" : "invalid option -- '%s'", letter);
+}
+
+const char *verbosity_option(Verbosity v) {
+    switch (v) {
+    case Verbosity::Quiet:
+        return "--quiet";
+    case Verbosity::Status:
+        return "--status";
+    case Verbosity::Warn:
+        return "--warn";
+    case Verbosity::Normal:
+        break;
+    }
+    return "";
 }
 
 // Plain decimal digits only: strtoull alone would accept signs and spaces.
@@ -80,7 +155,7 @@ bool set_mode(Options &opts, Mode mode, const char *name) {
 bool parse_options(int argc, char **argv, Options &opts) {
     opterr = 0;
     int opt;
-    while ((opt = getopt_long(argc, argv, ":a:cj:wz", kLongOptions, nullptr)) != -1) {
+    while ((opt = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
         uint64_t v = 0;
         switch (opt) {
         case 'a':
@@ -101,14 +176,21 @@ bool parse_options(int argc, char **argv, Options &opts) {
             }
             opts.jobs = static_cast<unsigned>(v);
             break;
+        case 'b':
+            opts.binary = 1;
+            break;
+        case 't':
+            opts.binary = 0;
+            break;
         case 'w':
-            opts.warn = true;
+            opts.verbosity = Verbosity::Warn;
             break;
         case 'z':
             opts.zero = true;
             break;
         case kTag:
             opts.form = OutputForm::Tag;
+            opts.binary = 1;  // as in sha512sum: only a later --text conflicts
             break;
         case kNoNames:
             opts.form = OutputForm::NoNames;
@@ -132,10 +214,10 @@ bool parse_options(int argc, char **argv, Options &opts) {
             }
             break;
         case kQuiet:
-            opts.quiet = true;
+            opts.verbosity = Verbosity::Quiet;
             break;
         case kStatus:
-            opts.status = true;
+            opts.verbosity = Verbosity::Status;
             break;
         case kStrict:
             opts.strict = true;
@@ -159,28 +241,20 @@ bool parse_options(int argc, char **argv, Options &opts) {
         case kVersion:
             opts.mode = Mode::Version;
             return true;
-        case ':':
-            return usage_error("option '%s' needs an argument", argv[optind - 1]);
-        default:
-            return usage_error("unknown option '%s'", argv[optind - 1]);
+        default:  // '?' or ':'
+            return option_error(opt, argv);
         }
     }
     opts.files.assign(argv + optind, argv + argc);
 
-    // The same combinations that sha512sum refuses, refused the same way.
+    // The combinations that sha512sum refuses, refused in its order and its
+    // words.
     const bool checking = opts.mode == Mode::Check;
-    const struct {
-        bool set;
-        const char *name;
-    } check_only[] = {{opts.quiet, "--quiet"},
-                      {opts.status, "--status"},
-                      {opts.strict, "--strict"},
-                      {opts.warn, "--warn"},
-                      {opts.ignore_missing, "--ignore-missing"}};
-    for (const auto &o : check_only) {
-        if (o.set && !checking) {
-            return usage_error("the %s option is meaningful only when verifying checksums", o.name);
-        }
+    if (opts.form == OutputForm::Tag && opts.binary == 0) {
+        return usage_error(std::string("--tag does not support --text mode"));
+    }
+    if (checking && opts.zero) {
+        return usage_error("the %s option is not supported when verifying checksums", "--zero");
     }
     if (checking && opts.form == OutputForm::Tag) {
         return usage_error("the %s option is meaningless when verifying checksums", "--tag");
@@ -188,8 +262,19 @@ bool parse_options(int argc, char **argv, Options &opts) {
     if (checking && opts.form == OutputForm::NoNames) {
         return usage_error("the %s option is meaningless when verifying checksums", "--no-names");
     }
-    if (checking && opts.zero) {
-        return usage_error("the %s option is not supported when verifying checksums", "--zero");
+    if (checking && opts.binary >= 0) {
+        return usage_error(std::string("the --binary and --text options are meaningless when verifying checksums"));
+    }
+    const struct {
+        bool set;
+        const char *name;
+    } check_only[] = {{opts.ignore_missing, "--ignore-missing"},
+                      {opts.verbosity != Verbosity::Normal, verbosity_option(opts.verbosity)},
+                      {opts.strict, "--strict"}};
+    for (const auto &o : check_only) {
+        if (o.set && !checking) {
+            return usage_error("the %s option is meaningful only when verifying checksums", o.name);
+        }
     }
     const bool report = opts.mode == Mode::KatReport || opts.mode == Mode::SpeedReport;
     if (report && !opts.files.empty()) {
@@ -205,13 +290,17 @@ void print_help() {
         "With no FILE, or when FILE is -, read standard input.\n"
         "\n"
         "  -a, --algorithm=BITS  digest length: 512 (default), 768 or 1024\n"
-        "      --bits=N          hash only the first N bits of each input;\n"
-        "                        an input shorter than N bits is an error\n"
+        "  -b, --binary          mark names with '*' (\"HEX *NAME\"), as sha512sum -b\n"
+        "      --bits=N          hash only the first N bits of each input (reading\n"
+        "                        no more); an input shorter than N bits is an error\n"
         "  -c, --check           read digests from the FILEs and check them\n"
-        "      --impl=LIB        hashing library: fast, bench or ref; the default\n"
-        "                        is fast on processors with AVX2, ref otherwise\n"
+        "      --impl=LIB        hash each whole input with one call to a library's\n"
+        "                        CryptHash, to cross-check it: fast, bench or ref;\n"
+        "                        by default inputs are streamed through libquilo\n"
         "  -j, --jobs=N          hash up to N files at once (default: one per\n"
         "                        processor); output keeps the argument order\n"
+        "  -t, --text            names as they are (the default; accepted for\n"
+        "                        sha512sum's sake: Quilo reads every file as bytes)\n"
         "      --tag             print BSD-style lines: Quilo-512 (FILE) = DIGEST\n"
         "      --no-names        print the digest alone\n"
         "  -z, --zero            end each output line with NUL, not newline,\n"
@@ -221,6 +310,7 @@ void print_help() {
         "      --ignore-missing  don't fail or report status for missing files\n"
         "      --quiet           don't print OK for each successfully verified file\n"
         "      --status          don't output anything, status code shows success\n"
+        "                        (of --quiet, --status and --warn the last counts)\n"
         "      --strict          exit non-zero for improperly formatted lines\n"
         "  -w, --warn            warn about improperly formatted lines\n"
         "\n"

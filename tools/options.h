@@ -9,24 +9,28 @@
 
 namespace quilosum {
 
-enum class Impl { Default, Fast, Bench, Ref };
+// Libquilo streams every input; the others name a library for --impl.
+enum class Impl { Libquilo, Fast, Bench, Ref };
 enum class Mode { Hash, Check, KatReport, SpeedReport, Help, Version };
 enum class OutputForm { Plain, Tag, NoNames };
+// What --check prints: of --quiet, --status and --warn the last one given
+// counts, as in sha512sum.
+enum class Verbosity { Normal, Quiet, Status, Warn };
 
 struct Options {
     Mode mode = Mode::Hash;
     int32_t hashbitlen = 512;
     bool hashbitlen_given = false;  // check lists then accept only this length
-    Impl impl = Impl::Default;
+    Impl impl = Impl::Libquilo;
     OutputForm form = OutputForm::Plain;
     bool zero = false;              // NUL-terminated lines, names not escaped
+    int binary = -1;                // -b: 1, -t: 0, neither: -1; -b marks names with '*'
     bool has_bits = false;          // hash only the first `bits` bits
     uint64_t bits = 0;
     unsigned jobs = 0;              // 0: one per processor
-    bool quiet = false;
-    bool status = false;
+    Verbosity verbosity = Verbosity::Normal;
+    bool verbosity_given = false;
     bool strict = false;
-    bool warn = false;
     bool ignore_missing = false;
     std::vector<std::string> files;
 };

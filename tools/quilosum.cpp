@@ -1,6 +1,10 @@
 // quilosum: prints or checks Quilo digests of files, in the manner of
-// sha512sum. The hashing library is loaded with dlopen from the library
-// directory beside the executable (see libraries.cpp).
+// sha512sum. Inputs are read in chunks and streamed through libquilo;
+// --impl instead hands each whole input to one of the three libraries,
+// loaded with dlopen from the library directory beside the executable (see
+// libraries.cpp), to cross-check them.
+#include <errno.h>
+#include <locale.h>
 #include <stdio.h>
 
 #include <string>
@@ -11,11 +15,12 @@
 #include "hash_jobs.h"
 #include "libraries.h"
 #include "options.h"
+#include "quote.h"
 
 namespace quilosum {
 namespace {
 
-int hash_files(const HashLibrary &lib, const Options &opts) {
+int hash_files(const HashLibrary *lib, const Options &opts) {
     std::vector<HashJob> jobs;
     for (const std::string &name : opts.files.empty() ? std::vector<std::string>{"-"} : opts.files) {
         HashJob job;
@@ -24,15 +29,16 @@ int hash_files(const HashLibrary &lib, const Options &opts) {
         jobs.push_back(job);
     }
     const unsigned threads = opts.jobs != 0 ? opts.jobs : default_threads();
+    const LineStyle style{opts.form, opts.zero, opts.binary == 1};
     int status = 0;
     run_jobs(lib, jobs, BitLimit{opts.has_bits, opts.bits}, threads, [&](size_t i, const HashResult &r) {
         if (r.ok) {
-            write_digest_line(stdout, opts.form, opts.zero, opts.hashbitlen, jobs[i].name, r.digest);
+            write_digest_line(stdout, style, opts.hashbitlen, jobs[i].name, r.digest);
             return;
         }
         // Flushed first so that a terminal shows the message in its place.
         fflush(stdout);
-        fprintf(stderr, "quilosum: %s: %s\n", jobs[i].name.c_str(), r.error.c_str());
+        fprintf(stderr, "quilosum: %s: %s\n", quote_name(jobs[i].name).c_str(), r.error.c_str());
         status = 1;
     });
     return status;
@@ -63,9 +69,13 @@ int run(const Options &opts) {
     case Mode::Check:
         break;
     }
-    HashLibrary lib;
-    if (!load_hash_library(opts.impl, lib)) {
-        return 1;
+    HashLibrary loaded;
+    const HashLibrary *lib = nullptr;  // libquilo
+    if (opts.impl != Impl::Libquilo) {
+        if (!load_hash_library(opts.impl, loaded)) {
+            return 1;
+        }
+        lib = &loaded;
     }
     return opts.mode == Mode::Check ? check_lists(lib, opts) : hash_files(lib, opts);
 }
@@ -74,15 +84,21 @@ int run(const Options &opts) {
 }  // namespace quilosum
 
 int main(int argc, char **argv) {
+    // Names in messages keep the characters the terminal's encoding prints.
+    setlocale(LC_CTYPE, "");
     quilosum::Options opts;
     if (!quilosum::parse_options(argc, argv, opts)) {
         return 1;
     }
     int status = quilosum::run(opts);
-    // A full disk or a closed pipe must not pass for success.
-    if (fflush(stdout) != 0 || ferror(stdout)) {
-        perror("quilosum: write error");
-        status = 1;
+    // A full disk or a closed pipe must not pass for success. As sha512sum
+    // does, the reason is given when the last write is the one that failed.
+    const bool failed_before = ferror(stdout) != 0;
+    const bool failed_now = fflush(stdout) != 0;
+    if (failed_now) {
+        fprintf(stderr, "quilosum: write error: %s\n", quilosum::error_text(errno).c_str());
+    } else if (failed_before) {
+        fputs("quilosum: write error\n", stderr);
     }
-    return status;
+    return failed_before || failed_now ? 1 : status;
 }
