@@ -21,6 +21,7 @@ QB_INLINE void run_engine(const uint8_t *data, uint64_t databitlen, uint8_t *dig
         quilo_permute(v, k);
         squeeze_words<Words>(v, digest + 16 * Words);
     }
+    wipe_bytes(v, sizeof v);
 }
 
 // The engines stay out of line so that each appears under its own name in

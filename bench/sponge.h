@@ -11,6 +11,14 @@
 #include "simd.h"
 #include "tables.h"
 
+// Clears a stack copy of message or state bytes, so no secret outlives the
+// call. The empty asm claims to read the memory, so the compiler may not drop
+// the stores as dead; they stay inline, a few vector stores.
+QB_INLINE void wipe_bytes(void *p, size_t n) {
+    memset(p, 0, n);
+    __asm__ __volatile__("" : : "r"(p) : "memory");
+}
+
 // Groups: 32-byte groups per block (the rate is 256 * Groups bits).
 // Every permutation below is a copy of its own, inlined where it runs.
 template <int Groups>
@@ -57,6 +65,7 @@ QB_INLINE void absorb_message(vec256 v[20], const RoundConstants &k, const uint8
         }
         tail[rate_bytes - 1] |= 0x01;
         absorb_block<Groups>(v, tail);
+        wipe_bytes(tail, sizeof tail);
     }
     quilo_permute(v, k);
 

@@ -1,6 +1,7 @@
-// Throughput of every built Quilo library and of three OpenSSL digests, in
-// one run: bytes per second and time-stamp-counter ticks per byte, for a
-// short message, a page and a large buffer.
+// Throughput of every built Quilo library, of each engine of libquilo, and
+// of three OpenSSL digests, in one run: bytes per second and
+// time-stamp-counter ticks per byte, for a short message, a page and a large
+// buffer.
 //
 // Run with --benchmark_repetitions=N: the aggregates then include the
 // minimum, the figure least disturbed by other work on the machine.
@@ -18,7 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "dispatch.h"
+#include "hasher_internal.h"
 #include "quilo.h"
+#include "quilo_hasher.h"
 
 namespace {
 
@@ -114,6 +118,39 @@ void register_quilo(const LibraryPath &lib, quilo_crypthash_fn crypt_hash) {
     }
 }
 
+// libquilo on one engine as an application streams: init, one update of
+// the whole message, final; and the same megabyte fed in 4 KiB updates.
+void register_libquilo(quilo::EngineId id) {
+    const std::string engine = quilo::engine(id).name;
+    for (int32_t bits : kDigestBits) {
+        for (size_t n : kSizes) {
+            const std::string name = "Quilo-" + std::to_string(bits) + "/libquilo-" + engine + "/" + std::to_string(n);
+            add(name, [=](benchmark::State &state) {
+                uint8_t digest[128];
+                quilo_hasher h;
+                run(state, n, [&](const uint8_t *data, size_t len) {
+                    quilo::hasher_init_on(&h, bits, id);
+                    quilo_hasher_update(&h, data, len);
+                    quilo_hasher_final(&h, digest);
+                });
+            });
+        }
+        const size_t n = kSizes[2];
+        add("Quilo-" + std::to_string(bits) + "/libquilo-" + engine + "-4KiB-updates/" + std::to_string(n),
+            [=](benchmark::State &state) {
+                uint8_t digest[128];
+                quilo_hasher h;
+                run(state, n, [&](const uint8_t *data, size_t len) {
+                    quilo::hasher_init_on(&h, bits, id);
+                    for (size_t at = 0; at < len; at += 4096) {
+                        quilo_hasher_update(&h, data + at, 4096);
+                    }
+                    quilo_hasher_final(&h, digest);
+                });
+            });
+    }
+}
+
 // Returns the fetched digest, which the caller frees after the run.
 EVP_MD *register_openssl(const char *label, const char *algorithm) {
     // One explicit fetch up front, so the calls time the digest and not the
@@ -165,6 +202,24 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Time of each libquilo benchmark relative to quilo_fast's CryptHash
+    // for the same digest length and size.
+    void print_libquilo_ratios() const {
+        std::printf("\nlibquilo relative to quilo_fast (time per byte, fastest call; below 1 is faster):\n");
+        for (const std::string &name : order_) {
+            const size_t engine_at = name.find("/libquilo-");
+            if (engine_at == std::string::npos) {
+                continue;
+            }
+            const std::string fast = name.substr(0, engine_at) + "/fast" + name.substr(name.rfind('/'));
+            const auto it = best_.find(fast);
+            if (it != best_.end() && it->second > 0) {
+                std::printf("  %-44s %8.2f ticks/B  %5.3fx\n", name.c_str(), best_.at(name),
+                            best_.at(name) / it->second);
+            }
+        }
+    }
+
     // Speed of each Quilo benchmark relative to SHA3-512 at the same size.
     void print_ratios() const {
         std::printf("\nThroughput relative to SHA3-512 at the same size (ticks per byte, fastest call):\n");
@@ -176,7 +231,7 @@ public:
             const std::string size = name.substr(name.rfind('/') + 1);
             const auto sha3 = best_.find("SHA3-512/openssl/" + size);
             if (sha3 != best_.end() && ticks > 0) {
-                std::printf("  %-28s %8.2f ticks/B  %5.2fx\n", name.c_str(), ticks, sha3->second / ticks);
+                std::printf("  %-44s %8.2f ticks/B  %5.2fx\n", name.c_str(), ticks, sha3->second / ticks);
             }
         }
     }
@@ -209,6 +264,11 @@ int main(int argc, char **argv) {
         }
         register_quilo(lib, crypt_hash);
     }
+    for (unsigned id = 0; id < quilo::kEngineCount; ++id) {
+        if (quilo::engine_usable(id)) {
+            register_libquilo(static_cast<quilo::EngineId>(id));
+        }
+    }
     EVP_MD *const digests[] = {register_openssl("SHA-512", "SHA2-512"),
                                register_openssl("SHA3-512", "SHA3-512"),
                                register_openssl("BLAKE2b-512", "BLAKE2B-512")};
@@ -218,6 +278,7 @@ int main(int argc, char **argv) {
                                : benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
+    reporter.print_libquilo_ratios();
     benchmark::Shutdown();
     for (EVP_MD *md : digests) {
         EVP_MD_free(md);  // null is allowed

@@ -10,6 +10,14 @@
 
 namespace {
 
+// Clears a stack copy of message or state bytes, so no secret outlives the
+// call. The empty asm claims to read the memory, so the compiler may not drop
+// the stores as dead; they stay inline, a few vector stores.
+QL_INLINE void wipe(void *p, size_t n) {
+    memset(p, 0, n);
+    __asm__ __volatile__("" : : "r"(p) : "memory");
+}
+
 // One digest length: R block bytes, `out` state vectors read per squeeze,
 // and Quilo-1024's second squeeze after one more permutation.
 template <int R, int out, bool squeeze_twice>
@@ -66,6 +74,8 @@ QL_INLINE void sponge(const uint8_t *data, uint64_t databitlen, uint8_t *digest)
             ql::pack16(s.v[v], digest + 16 * (out + v));
         }
     }
+    wipe(tail, sizeof tail);
+    wipe(&s, sizeof s);
 }
 
 }  // namespace

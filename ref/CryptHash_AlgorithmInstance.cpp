@@ -6,6 +6,7 @@
 // is read from the front of the state, most significant byte first.
 #include <stdint.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "quilo.h"
 #include "quilo_ref_internal.h"
@@ -76,6 +77,9 @@ int32_t quilo_hash_bits(const uint8_t *data, uint64_t databitlen,
         }
         quilo_p40(state);
     }
+    // The padded copy holds the whole message: clear it before it goes back
+    // to the allocator, with a write the compiler may not drop.
+    explicit_bzero(buf, static_cast<size_t>(padded / 8));
     free(buf);
 
     // Quilo-1024's digest is longer than its rate: squeeze twice.
@@ -89,6 +93,7 @@ int32_t quilo_hash_bits(const uint8_t *data, uint64_t databitlen,
         out += 8 * take;
         remaining -= take;
         if (remaining == 0) {
+            explicit_bzero(state, sizeof state);
             return 0;
         }
         quilo_p40(state);
