@@ -11,7 +11,7 @@ namespace quilo {
 
 namespace {
 
-const Engine *const kEngines[kEngineCount] = {&engine_portable, &engine_avx2};
+const Engine *const kEngines[kEngineCount] = {&engine_portable, &engine_avx2, &engine_avx512};
 
 // 0 until the first call; then the chosen EngineId + 1 in the low byte and
 // the usable set above it.
@@ -69,6 +69,9 @@ unsigned usable_engines(const CpuFeatures &f) {
     unsigned set = 1u << kEnginePortable;
     if (f.avx2 && f.os_ymm) {
         set |= 1u << kEngineAvx2;
+    }
+    if (f.avx512 && f.os_zmm) {
+        set |= 1u << kEngineAvx512;
     }
     return set;
 }

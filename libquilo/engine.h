@@ -36,11 +36,13 @@ struct Engine {
 enum EngineId : uint8_t {
     kEnginePortable = 0,
     kEngineAvx2 = 1,
+    kEngineAvx512 = 2,
     kEngineCount
 };
 
 extern const Engine engine_portable;
 extern const Engine engine_avx2;
+extern const Engine engine_avx512;
 
 }  // namespace quilo
 
