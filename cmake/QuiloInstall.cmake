@@ -1,27 +1,27 @@
-# Installation: headers, the three libraries with their SONAME links, the
-# quilosum tool, pkg-config files and a CMake package with imported targets
-# Quilo::quilo_ref, Quilo::quilo_fast and Quilo::quilo_bench.
+# Installation: headers, libquilo and the three libraries with their SONAME
+# links, the quilosum tool, pkg-config files and a CMake package with
+# imported targets Quilo::quilo, Quilo::quilo_ref, Quilo::quilo_fast and
+# Quilo::quilo_bench.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(QUILO_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Quilo)
 set(QUILO_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
-file(GLOB QUILO_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/include/quilo*.h)
+file(GLOB QUILO_PUBLIC_HEADERS ${PROJECT_SOURCE_DIR}/include/quilo*.h
+                                ${PROJECT_SOURCE_DIR}/include/quilo*.hpp)
 install(FILES ${QUILO_PUBLIC_HEADERS}
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT Development)
 
-install(TARGETS ${QUILO_LIBRARY_TARGETS}
+install(TARGETS quilo ${QUILO_LIBRARY_TARGETS}
         EXPORT QuiloTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
                 COMPONENT Runtime
                 NAMELINK_COMPONENT Development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-if(TARGET quilosum)
-  install(TARGETS quilosum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
-endif()
+install(TARGETS quilosum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
 install(EXPORT QuiloTargets
         NAMESPACE Quilo::
@@ -42,30 +42,28 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/QuiloConfig.cmake
         DESTINATION ${QUILO_CMAKE_DIR}
         COMPONENT Development)
 
-# pkg-config: quilo.pc is the portable reference library, and each library
-# has its own file. The prefix is found from the .pc file's own place, so
-# `cmake --install --prefix` anywhere gives working files.
+# pkg-config: quilo.pc is libquilo, the library applications link, and each
+# of the three libraries has its own file. The prefix is found from the .pc
+# file's own place, so `cmake --install --prefix` anywhere gives working
+# files.
 file(RELATIVE_PATH QUILO_PC_TO_PREFIX
      ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" QUILO_PC_TO_PREFIX "${QUILO_PC_TO_PREFIX}")
-foreach(lib ${QUILO_LIBRARY_TARGETS})
+foreach(lib quilo ${QUILO_LIBRARY_TARGETS})
   set(QUILO_PC_LIBRARY ${lib})
-  if(lib STREQUAL "quilo_ref")
+  set(QUILO_PC_NAME ${lib})
+  if(lib STREQUAL "quilo")
+    set(QUILO_PC_DESCRIPTION "incremental hashing with the fastest engine chosen at run time")
+  elseif(lib STREQUAL "quilo_ref")
     set(QUILO_PC_DESCRIPTION "portable reference library")
-    set(QUILO_PC_NAMES quilo quilo_ref)
   elseif(lib STREQUAL "quilo_fast")
     set(QUILO_PC_DESCRIPTION "AVX2 library, with quilo1024_hash")
-    set(QUILO_PC_NAMES quilo_fast)
   else()
     set(QUILO_PC_DESCRIPTION "AVX2 benchmark library, with main_test and mainspeed")
-    set(QUILO_PC_NAMES quilo_bench)
   endif()
-  foreach(pc ${QUILO_PC_NAMES})
-    set(QUILO_PC_NAME ${pc})
-    configure_file(${CMAKE_CURRENT_LIST_DIR}/quilo.pc.in
-                   ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
-    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc
-            DESTINATION ${QUILO_PKGCONFIG_DIR}
-            COMPONENT Development)
-  endforeach()
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/quilo.pc.in
+                 ${PROJECT_BINARY_DIR}/pkgconfig/${lib}.pc @ONLY)
+  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${lib}.pc
+          DESTINATION ${QUILO_PKGCONFIG_DIR}
+          COMPONENT Development)
 endforeach()

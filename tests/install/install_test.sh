@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the build into a scratch prefix and builds a small consumer
-# against it twice, through pkg-config and through find_package(Quilo); each
+# Installs the build into a scratch prefix and builds small consumers
+# against it twice, through pkg-config and through find_package(Quilo): one
+# of CryptHash per library, and a C and a C++ one of libquilo. Each
 # consumer, and the installed quilosum, must print the same digest.
 #
 #   install_test.sh CMAKE BUILD_DIR CONSUMER_SOURCE LIBRARIES...
@@ -20,11 +21,14 @@ fail() {
     exit 1
 }
 
-runs_here() {  # the vector libraries need AVX2
-    [ "$1" = quilo_ref ] || grep -qw avx2 /proc/cpuinfo
+runs_here() {  # the vector libraries need AVX2; libquilo runs anywhere
+    case $1 in
+    quilo_fast | quilo_bench) grep -qw avx2 /proc/cpuinfo ;;
+    *) true ;;
+    esac
 }
 
-for header in quilo.h quilo_fast.h quilo_bench.h; do
+for header in quilo.h quilo_fast.h quilo_bench.h quilo_hasher.h quilo_hasher.hpp; do
     [ -f "$prefix/include/$header" ] || fail "include/$header not installed"
 done
 
@@ -34,8 +38,11 @@ mv "$prefix" "$scratch/moved"
 prefix=$scratch/moved
 expected=$(printf abc | "$prefix/bin/quilosum" --impl ref --no-names) || fail "installed quilosum failed"
 [ ${#expected} -eq 128 ] || fail "installed quilosum printed '$expected'"
+got=$(printf abc | "$prefix/bin/quilosum" --no-names) || fail "installed quilosum on libquilo failed"
+[ "$got" = "$expected" ] || fail "installed quilosum on libquilo: $got"
 
-libdir=$(find "$prefix" -name libquilo_ref.so.1 -exec dirname {} \;)
+libdir=$(find "$prefix" -name libquilo.so.1 -exec dirname {} \;)
+[ -n "$libdir" ] || fail "libquilo.so.1 not installed"
 for lib in $libs; do
     [ -e "$libdir/lib$lib.so.1" ] || fail "lib$lib.so.1 not installed"
     if runs_here "$lib"; then
@@ -44,28 +51,39 @@ for lib in $libs; do
     fi
 done
 
-# pkg-config: quilo.pc is the reference library; each library has its own.
+# pkg-config: each of the three libraries has its own file.
 export PKG_CONFIG_PATH="$libdir/pkgconfig"
 for lib in $libs; do
     defs=
     [ "$lib" = quilo_fast ] && defs=-DCONSUMER_FAST
-    for pc in $([ "$lib" = quilo_ref ] && echo quilo quilo_ref || echo "$lib"); do
-        # shellcheck disable=SC2046
-        cc $defs -o "$scratch/pc_$pc" "$source/consumer.c" $(pkg-config --cflags --libs "$pc") \
-            -Wl,-rpath,"$(pkg-config --variable=libdir "$pc")" || fail "pkg-config build against $pc.pc"
-        if runs_here "$lib"; then
-            got=$("$scratch/pc_$pc") || fail "pkg-config consumer of $pc failed"
-            [ "$got" = "$expected" ] || fail "pkg-config consumer of $pc printed $got"
-        fi
-    done
+    # shellcheck disable=SC2046
+    cc $defs -o "$scratch/pc_$lib" "$source/consumer.c" $(pkg-config --cflags --libs "$lib") \
+        -Wl,-rpath,"$libdir" || fail "pkg-config build against $lib.pc"
+    if runs_here "$lib"; then
+        got=$("$scratch/pc_$lib") || fail "pkg-config consumer of $lib failed"
+        [ "$got" = "$expected" ] || fail "pkg-config consumer of $lib printed $got"
+    fi
+done
+
+# libquilo, from C and from C++, through quilo.pc.
+# shellcheck disable=SC2046
+cc -o "$scratch/pc_quilo" "$source/hasher_consumer.c" $(pkg-config --cflags --libs quilo) \
+    -Wl,-rpath,"$libdir" || fail "pkg-config build against quilo.pc"
+# shellcheck disable=SC2046
+c++ -std=c++17 -o "$scratch/pc_quilo_cxx" "$source/hasher_consumer.cpp" $(pkg-config --cflags --libs quilo) \
+    -Wl,-rpath,"$libdir" || fail "pkg-config C++ build against quilo.pc"
+for exe in pc_quilo pc_quilo_cxx; do
+    got=$("$scratch/$exe") || fail "$exe failed"
+    [ "$got" = "$expected" ] || fail "$exe printed $got"
 done
 
 # CMake: find_package(Quilo) and the imported targets.
 "$cmake" -S "$source" -B "$scratch/consumer" -DCMAKE_PREFIX_PATH="$prefix" >"$scratch/configure.log" ||
     { cat "$scratch/configure.log"; fail "find_package(Quilo)"; }
 "$cmake" --build "$scratch/consumer" >"$scratch/build.log" || { cat "$scratch/build.log"; fail "CMake consumer build"; }
-for lib in $libs; do
+for lib in quilo quilo_cxx $libs; do
     exe=$scratch/consumer/consumer_${lib#quilo_}
+    case $lib in quilo | quilo_cxx) exe=$scratch/consumer/consumer_$lib ;; esac
     [ -x "$exe" ] || fail "Quilo::$lib not exported"
     if runs_here "$lib"; then
         got=$("$exe") || fail "CMake consumer of Quilo::$lib failed"
