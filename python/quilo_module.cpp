@@ -297,9 +297,9 @@ PyCFunction as_method(F *f) {
 
 PyMethodDef hash_methods[] = {
     {"update", hash_update, METH_O,
-     PyDoc_STR("update(data, /)\n--\n\nAppends the bytes of a bytes-like object to the message.")},
+     PyDoc_STR("update($self, data, /)\n--\n\nAppends the bytes of a bytes-like object to the message.")},
     {"update_bits", as_method(hash_update_bits), METH_FASTCALL,
-     PyDoc_STR("update_bits(data, nbits, /)\n--\n\n"
+     PyDoc_STR("update_bits($self, data, nbits, /)\n--\n\n"
                "Appends the first nbits bits of data, each byte most significant bit first.\n"
                "Once nbits is not a multiple of 8 the message ends inside a byte, and a\n"
                "later update that adds bits raises ValueError.")},
