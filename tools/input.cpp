@@ -51,7 +51,8 @@ bool Input::open(const std::string &name, std::string &error) {
     }
     if (S_ISREG(st.st_mode)) {
         has_size_ = true;
-        size_at_open_ = st.st_size > start ? static_cast<uint64_t>(st.st_size - start) : 0;
+        size_at_open_ = static_cast<uint64_t>(st.st_size);
+        start_ = start < st.st_size ? static_cast<uint64_t>(start) : size_at_open_;
         if (st.st_size - start >= kAdviseFrom) {
             posix_fadvise(fd_, start, 0, POSIX_FADV_SEQUENTIAL);
         }
@@ -68,6 +69,14 @@ ssize_t Input::read(uint8_t *buf, size_t n) {
         got = ::read(fd_, buf, n);
     } while (got < 0 && errno == EINTR);
     return got;
+}
+
+bool Input::shrank(uint64_t total) const {
+    if (!has_size_ || total >= size_at_open_ - start_) {
+        return false;
+    }
+    struct stat st;
+    return fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < size_at_open_;
 }
 
 uint8_t *thread_buffer() {

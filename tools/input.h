@@ -31,16 +31,18 @@ public:
     bool missing() const { return missing_; }
 
     // Whether an input that reached its end after `total` bytes came up
-    // short of the size its file had at open (regular files only: the
-    // size of a pipe, a device or a /proc file says nothing).
-    bool shrank(uint64_t total) const { return has_size_ && total < size_at_open_; }
+    // short of the size its file had at open. Only regular files have a
+    // size to go by, and not all of them: sysfs reports a page for every
+    // file, so a short end counts only when the size itself went down.
+    bool shrank(uint64_t total) const;
 
 private:
     int fd_ = -1;
     bool owns_fd_ = false;
     bool missing_ = false;
     bool has_size_ = false;
-    uint64_t size_at_open_ = 0;
+    uint64_t size_at_open_ = 0;  // st_size at open
+    uint64_t start_ = 0;         // where reading began (standard input may be part read)
     std::unique_lock<std::mutex> stdin_lock_;
 };
 

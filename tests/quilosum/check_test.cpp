@@ -68,19 +68,6 @@ protected:
     const std::vector<uint8_t> b_ = make_bytes(64, Fill::Random, 6);
 };
 
-bool have_sha512sum() { return system("sha512sum --version >/dev/null 2>&1") == 0; }
-
-// sha512sum's messages with its name and algorithm swapped for ours.
-std::string as_quilosum(std::string s) {
-    for (const auto &[from, to] : {std::pair<std::string, std::string>{"sha512sum:", "quilosum:"},
-                                   {"SHA512 checksum line", "Quilo checksum line"}}) {
-        for (size_t at; (at = s.find(from)) != std::string::npos;) {
-            s.replace(at, from.size(), to);
-        }
-    }
-    return s;
-}
-
 TEST_F(Check, SameOutcomeAsSha512sum) {
     if (!have_sha512sum()) {
         GTEST_SKIP() << "sha512sum is not installed";

@@ -42,6 +42,15 @@ TEST_F(Hashing, OutputForms) {
         {"$Q --tag -a 1024 b", "Quilo-1024 (b) = " + digest(1024, b_) + "\n"},
         {"$Q --no-names a b", a512 + "\n" + b512 + "\n"},
         {"$Q -z a b", a512 + "  a" + std::string(1, '\0') + b512 + "  b" + std::string(1, '\0')},
+        // -b marks names as sha512sum -b does; -t is the plain form; --tag
+        // and --no-names have no mark.
+        {"$Q -b a b", a512 + " *a\n" + b512 + " *b\n"},
+        {"$Q --binary -z a", a512 + " *a" + std::string(1, '\0')},
+        {"$Q -b -t a", a512 + "  a\n"},
+        {"$Q --text a", a512 + "  a\n"},
+        {"$Q -b --tag a", "Quilo-512 (a) = " + a512 + "\n"},
+        {"$Q -t --tag a", "Quilo-512 (a) = " + a512 + "\n"},
+        {"$Q -b --no-names a", a512 + "\n"},
         {"$Q empty", digest(512, empty_) + "  empty\n"},
         // Standard input: no operand, "-", a pipe, and a file that an
         // earlier command has partly read (hashed from where it stands).
@@ -132,17 +141,31 @@ TEST_F(Hashing, ParallelJobsKeepArgumentOrder) {
     }
 }
 
-// Streams beyond the in-memory limit go through a temporary file; the limit
-// is lowered so that 17 MiB is enough to reach that path.
-TEST_F(Hashing, LongStreamsAreSpooled) {
-    const std::vector<uint8_t> big = make_bytes((size_t{17} << 20) + 5, Fill::Random, 4);
-    write_file("big", big);
-    const RunResult r = run("cat big | QUILOSUM_SPOOL_LIMIT=0 $Q");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, digest(512, big) + "  -\n");
+// Inputs are read in chunks of 384 KiB: lengths on either side of one and
+// several chunks, from files and from pipes (whose reads return less).
+TEST_F(Hashing, ChunkBoundaries) {
+    const size_t chunk = size_t{384} << 10;
+    for (const size_t size : {chunk - 1, chunk, chunk + 1, 3 * chunk + 100}) {
+        const std::vector<uint8_t> bytes = make_bytes(size, Fill::Random, static_cast<uint32_t>(size));
+        write_file("c", bytes);
+        const std::string hex = digest(512, bytes);
+        const RunResult r = run("$Q c && cat c | $Q && $Q -a 1024 c");
+        EXPECT_EQ(r.status, 0) << size << ": " << r.err;
+        EXPECT_EQ(r.out, hex + "  c\n" + hex + "  -\n" + digest(1024, bytes) + "  c\n") << size;
+    }
 }
 
 TEST_F(Hashing, EveryLibraryGivesTheSameDigests) {
+    // libquilo (the default), on each engine it may pick.
+    for (const char *engine : {"", "QUILO_ENGINE=portable ", "QUILO_ENGINE=avx2 ", "QUILO_ENGINE=avx512 "}) {
+        for (const int32_t bits : {512, 768, 1024}) {
+            const RunResult r = run(std::string(engine) + "$Q -a " + std::to_string(bits) + " a b empty");
+            EXPECT_EQ(r.status, 0) << engine << r.err;
+            EXPECT_EQ(r.out, line("a", a_, bits) + line("b", b_, bits) + line("empty", empty_, bits))
+                << engine << "Quilo-" << bits;
+        }
+    }
+    // The three libraries through --impl, each whole input in one call.
     for (const LibraryInfo &lib : built_libraries()) {
         if (lib.vector_engine && !cpu_has_avx2()) {
             continue;
@@ -156,20 +179,23 @@ TEST_F(Hashing, EveryLibraryGivesTheSameDigests) {
     }
 }
 
-// On a processor without AVX2 (emulated) the default falls back to the
-// reference library with one line of notice, and the vector libraries are
-// refused instead of dying on an illegal instruction.
+// On a processor without AVX2 (emulated) libquilo picks its portable engine
+// by itself, with no notice; --impl refuses the vector libraries instead of
+// dying on an illegal instruction, and still runs the reference.
 TEST_F(Hashing, WithoutAvx2) {
     if (QUILOSUM_INSTRUMENTED || system("command -v qemu-x86_64 >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "needs qemu-x86_64 and an uninstrumented build";
     }
     const std::string old_cpu = "qemu-x86_64 -cpu Nehalem $Q ";
-    RunResult r = run(old_cpu + "b");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, line("b", b_));
-    EXPECT_EQ(r.err, "quilosum: no AVX2 on this processor; hashing with the reference library\n");
+    for (const char *args : {"b", "--impl ref b", "-c sums"}) {
+        ASSERT_EQ(run("$Q b > sums").status, 0);
+        const RunResult r = run(old_cpu + args);
+        EXPECT_EQ(r.status, 0) << args << ": " << r.err;
+        EXPECT_EQ(r.out, std::string(args).find("-c") == 0 ? "b: OK\n" : line("b", b_)) << args;
+        EXPECT_EQ(r.err, "") << args;
+    }
     for (const char *impl : {"fast", "bench"}) {
-        r = run(old_cpu + "--impl " + impl + " b");
+        const RunResult r = run(old_cpu + "--impl " + impl + " b");
         EXPECT_EQ(r.status, 1) << impl;
         EXPECT_EQ(r.out, "") << impl;
         EXPECT_EQ(r.err, "quilosum: the " + std::string(impl) +
@@ -177,14 +203,33 @@ TEST_F(Hashing, WithoutAvx2) {
     }
 }
 
+// Errors in the options quilosum has and sha512sum has not; those they
+// share are compared with sha512sum in messages_test.cpp.
 TEST_F(Hashing, UsageErrors) {
-    for (const char *args : {"-a 256 a", "-a 512x a", "--bits -1 a", "--bits x a", "-j 0 a", "--impl slow a",
-                             "--quiet a", "--status a", "--strict a", "-w a", "--ignore-missing a", "-c --tag a",
-                             "-c -z a", "-c --no-names a", "--kat a", "--kat --speed", "--bogus", "-a"}) {
-        const RunResult r = run(std::string("$Q ") + args);
-        EXPECT_EQ(r.status, 1) << args;
-        EXPECT_EQ(r.out, "") << args;
-        EXPECT_NE(r.err.find("Try 'quilosum --help'"), std::string::npos) << args << ": " << r.err;
+    const struct {
+        const char *args, *message;
+    } cases[] = {
+        {"-a 256 a", "invalid digest length '256' (512, 768 or 1024)"},
+        {"-a 512x a", "invalid digest length '512x' (512, 768 or 1024)"},
+        {"--bits -1 a", "invalid bit count '-1'"},
+        {"-j 0 a", "invalid number of jobs '0' (1 to 1024)"},
+        {"--impl slow a", "invalid library 'slow' (fast, bench or ref)"},
+        {"-c --no-names a", "the --no-names option is meaningless when verifying checksums"},
+        {"--kat a", "extra operand 'a': the reports take no files"},
+        {"--kat --speed", "--speed cannot be combined with another mode"},
+        {"-a", "option requires an argument -- 'a'"},
+        {"a -j", "option requires an argument -- 'j'"},
+        {"--bits", "option '--bits' requires an argument"},
+        {"--al", "option '--algorithm' requires an argument"},
+        {"--kat=1", "option '--kat' doesn't allow an argument"},
+        {"--s", "option '--s' is ambiguous; possibilities: '--status' '--strict' '--speed'"},
+    };
+    for (const auto &c : cases) {
+        const RunResult r = run(std::string("$Q ") + c.args);
+        EXPECT_EQ(r.status, 1) << c.args;
+        EXPECT_EQ(r.out, "") << c.args;
+        EXPECT_EQ(r.err, "quilosum: " + std::string(c.message) + "\nTry 'quilosum --help' for more information.\n")
+            << c.args;
     }
     for (const char *args : {"--help", "--version"}) {
         const RunResult r = run(std::string("$Q ") + args + " a");

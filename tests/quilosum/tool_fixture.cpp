@@ -1,7 +1,10 @@
 #include "tool_fixture.h"
 
+#include <errno.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -57,11 +60,38 @@ RunResult ToolTest::run(const std::string &args) const {
     const std::string out = dir_ + ".out", err = dir_ + ".err";
     const std::string cmd = "cd " + shell_quote(dir_) + " && Q=" + shell_quote(QUILOSUM_PATH) + " && (" + args +
                             ") >" + shell_quote(out) + " 2>" + shell_quote(err);
-    const int raw = system(cmd.c_str());
-    RunResult r{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(out), slurp(err)};
+    RunResult r{-1, "", "", 0};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    EXPECT_GT(pid, 0) << "fork failed";
+    int raw = 0;
+    struct rusage usage {};
+    // ru_maxrss of a waited child covers the children it waited for itself.
+    while (pid > 0 && wait4(pid, &raw, 0, &usage) < 0 && errno == EINTR) {
+    }
+    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    r.peak_rss_kib = usage.ru_maxrss;
+    r.out = slurp(out);
+    r.err = slurp(err);
     remove(out.c_str());
     remove(err.c_str());
     return r;
+}
+
+bool have_sha512sum() { return system("sha512sum --version >/dev/null 2>&1") == 0; }
+
+std::string as_quilosum(std::string s) {
+    for (const auto &[from, to] : {std::pair<std::string, std::string>{"sha512sum:", "quilosum:"},
+                                   {"SHA512 checksum line", "Quilo checksum line"},
+                                   {"'sha512sum --help'", "'quilosum --help'"}}) {
+        for (size_t at = 0; (at = s.find(from, at)) != std::string::npos; at += to.size()) {
+            s.replace(at, from.size(), to);
+        }
+    }
+    return s;
 }
 
 std::string ToolTest::digest(int32_t hashbitlen, const std::vector<uint8_t> &bytes, int64_t bits) const {

@@ -18,6 +18,7 @@ struct RunResult {
     int status;         // exit status; -1 when killed by a signal
     std::string out;    // standard output, byte for byte
     std::string err;    // standard error
+    long peak_rss_kib;  // the largest resident set of the shell or any process it waited for
 };
 
 class ToolTest : public ::testing::Test {
@@ -31,6 +32,8 @@ protected:
 
     // Runs `/bin/sh -c "cd SCRATCH && ARGS"` where ARGS may use $Q for the
     // quilosum executable; stdout and stderr are captured through files.
+    // The peak memory comes from wait4, so the harness measures it, not the
+    // program under test.
     RunResult run(const std::string &args) const;
 
     // Lower-case hex digest of the first `bits` bits of `bytes` (all of them
@@ -50,6 +53,11 @@ private:
 
 // sh single-quoting of any name.
 std::string shell_quote(const std::string &s);
+
+bool have_sha512sum();
+
+// sha512sum's messages with its name and algorithm swapped for ours.
+std::string as_quilosum(std::string s);
 
 }  // namespace quilo_test
 
