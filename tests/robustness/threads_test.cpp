@@ -1,6 +1,6 @@
 // Several threads hash different messages with every library at once, each
-// digest length, many rounds; every digest must equal the one the same call
-// gave on a single thread. Built under ThreadSanitizer too, where any shared
+// digest length, many rounds, and stream through libquilo's hashers; every
+// digest must equal the one the same call gave on a single thread. Built under ThreadSanitizer too, where any shared
 // write inside a library is reported as a race.
 #include <gtest/gtest.h>
 #include <stdio.h>
@@ -9,9 +9,11 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "libquilo_host.h"
 #include "libraries.h"
 #include "pattern.h"
 #include "quilo_bench.h"
@@ -104,6 +106,64 @@ TEST(Threads, EveryLibraryAtOnceGivesTheSingleThreadedDigests) {
     }
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+    }
+}
+
+// libquilo, freshly loaded so that the threads' first calls race to choose
+// the engine: each thread streams its own messages through its own hasher,
+// in updates of changing sizes, and must get the fast library's digests.
+TEST(Threads, LibquiloHashersOnEveryThreadChooseTheEngineOnce) {
+    LoadedLibrary fast(library_named("fast"));
+    struct Stream {
+        int32_t hashbitlen;
+        std::vector<uint8_t> message;
+        std::vector<uint8_t> expected;
+    };
+    std::vector<std::vector<Stream>> streams(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        for (const Variant &v : kVariants) {
+            for (size_t len : {size_t{0}, size_t{1}, size_t{191}, size_t{192}, size_t{5000}}) {
+                Stream s{v.hashbitlen, make_bytes(len, Fill::Random, 77 * t + len), {}};
+                s.expected.resize(v.hashbitlen / 8);
+                ASSERT_EQ(fast.crypt_hash()(v.hashbitlen, s.message.data(), 8 * len, s.expected.data()), 0);
+                streams[t].push_back(s);
+            }
+        }
+    }
+    Libquilo lib("");  // no engine asked for: the library picks the best
+    std::atomic<bool> go{false};
+    std::vector<int> mismatches(kThreads, 0);
+    std::vector<std::string> engines(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            uint8_t probe[64];
+            lib.hash(512, "x", 1, probe);  // the first call of every thread at once
+            engines[t] = lib.engine();
+            for (int round = 0; round < kRounds / 4; ++round) {
+                for (const Stream &s : streams[t]) {
+                    quilo_hasher h;
+                    std::vector<uint8_t> digest(s.hashbitlen / 8);
+                    lib.init(&h, s.hashbitlen);
+                    for (size_t at = 0, step = 1 + round; at < s.message.size(); at += step, step = step * 3 % 257 + 1) {
+                        lib.update(&h, s.message.data() + at, std::min(step, s.message.size() - at));
+                    }
+                    lib.final(&h, digest.data());
+                    mismatches[t] += digest != s.expected;
+                }
+            }
+        });
+    }
+    go.store(true);
+    for (std::thread &th : threads) {
+        th.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(mismatches[t], 0) << "thread " << t;
+        EXPECT_EQ(engines[t], engines[0]);
     }
 }
 
