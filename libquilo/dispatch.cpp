@@ -70,7 +70,9 @@ unsigned usable_engines(const CpuFeatures &f) {
     if (f.avx2 && f.os_ymm) {
         set |= 1u << kEngineAvx2;
     }
-    if (f.avx512 && f.os_zmm) {
+    // The avx512 engine is built with AVX2 allowed too, so it asks for both:
+    // a hypervisor may hide one and show the other.
+    if (f.avx512 && f.os_zmm && f.avx2 && f.os_ymm) {
         set |= 1u << kEngineAvx512;
     }
     return set;

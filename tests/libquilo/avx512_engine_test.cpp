@@ -118,6 +118,7 @@ const DispatchCase kDispatchCases[] = {
     {"processor without AVX-512 VBMI", {true, false, true, true}, quilo::kEngineAvx2, false},
     {"OS saves no AVX state", {true, true, false, false}, quilo::kEnginePortable, false},
     {"nothing", {false, false, false, false}, quilo::kEnginePortable, false},
+    {"AVX2 hidden by a hypervisor", {false, true, true, true}, quilo::kEnginePortable, false},
 };
 
 TEST(Avx512Dispatch, ChosenOnlyWhereProcessorAndSystemAllowIt) {
