@@ -118,6 +118,8 @@ void *newctx(void *provctx) {
     }
     auto *ctx = static_cast<MacContext *>(alloc_context(sizeof(MacContext)));
     if (ctx != nullptr) {
+        ctx->key = nullptr;
+        ctx->key_len = 0;
         ctx->bits = 512;
         ctx->stage = Stage::kNew;
     }

@@ -5,6 +5,7 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/params.h>
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -14,22 +15,33 @@
 
 namespace quilo_provider {
 
+// The block comes from plain malloc, with the pointer malloc returned
+// stored just below the aligned address. aligned_alloc would do, but glibc
+// carves it out of a larger chunk and frees the leftovers as small chunks;
+// the next allocation of a kilobyte must then consolidate them all, which
+// cost about a fifth of the time of hashing a 64-byte message.
 void *alloc_context(size_t size) {
     constexpr size_t kAlign = 64;
-    const size_t rounded = (size + kAlign - 1) / kAlign * kAlign;
-    void *p = aligned_alloc(kAlign, rounded);
-    if (p == nullptr) {
+    void *raw = malloc(size + kAlign + sizeof(void *));
+    if (raw == nullptr) {
         QUILO_RAISE(ERR_R_MALLOC_FAILURE);
         return nullptr;
     }
-    memset(p, 0, rounded);
-    return p;
+    const uintptr_t start = reinterpret_cast<uintptr_t>(raw) + sizeof(void *);
+    void *aligned = reinterpret_cast<void *>((start + kAlign - 1) & ~uintptr_t{kAlign - 1});
+    memcpy(static_cast<char *>(aligned) - sizeof(void *), &raw, sizeof raw);
+    return aligned;
 }
 
+// OpenSSL 3.0 makes a new context for every EVP_DigestInit, so this runs
+// once per message: explicit_bzero wipes a kilobyte with wide stores, where
+// OPENSSL_cleanse takes several times longer.
 void free_context(void *ctx, size_t size) {
     if (ctx != nullptr) {
-        OPENSSL_cleanse(ctx, size);
-        free(ctx);
+        explicit_bzero(ctx, size);
+        void *raw;
+        memcpy(&raw, static_cast<char *>(ctx) - sizeof(void *), sizeof raw);
+        free(raw);
     }
 }
 

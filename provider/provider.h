@@ -26,7 +26,7 @@ namespace quilo_provider {
 #define QUILO_RAISE(reason) ERR_raise(ERR_LIB_PROV, (reason))
 
 // The hashers need 64-byte alignment, more than OPENSSL_malloc promises.
-// Returns zeroed memory, or NULL with an error raised.
+// Returns uninitialised memory, or NULL with an error raised.
 void *alloc_context(size_t size);
 // Wipes and frees what alloc_context returned; NULL is fine.
 void free_context(void *ctx, size_t size);
