@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Speed of the quilo module beside libquilo itself and hashlib, in one run.
 
-    PYTHONPATH=build/python python3 benchmarks/python_bench.py [--lib build/lib/libquilo.so]
+    python3 benchmarks/python_bench.py [--build build]
 
 Prints the time per call of quilo.quilo_512(data).digest(), of libquilo's
 quilo_hash called through ctypes, of hashlib.sha3_512(data).digest() and of
@@ -18,8 +18,6 @@ import hashlib
 import os
 import sys
 import timeit
-
-import quilo
 
 
 def calls_per_run(fn, seconds):
@@ -47,13 +45,17 @@ def fastest_per_call(cases, seconds, repeat):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--lib", default=os.path.join(here, "..", "build", "lib", "libquilo.so"),
-                        help="libquilo.so to call through ctypes")
+    parser.add_argument("--build", default=os.path.join(here, "..", "build"),
+                        help="the build folder: the module from its python/, libquilo from its lib/")
     parser.add_argument("--seconds", type=float, default=0.1, help="length of one run of a case")
     parser.add_argument("--repeat", type=int, default=15, help="runs of each case")
     args = parser.parse_args()
 
-    lib = ctypes.CDLL(args.lib)
+    # The module of that build, as the tests load it.
+    sys.path.insert(0, os.path.join(args.build, "python"))
+    import quilo
+
+    lib = ctypes.CDLL(os.path.join(args.build, "lib", "libquilo.so"))
     lib.quilo_hash.argtypes = [ctypes.c_int32, ctypes.c_char_p, ctypes.c_size_t, ctypes.c_char_p]
     lib.quilo_hash.restype = ctypes.c_int32
     out = ctypes.create_string_buffer(64)

@@ -5,7 +5,6 @@ import random
 import threading
 import unittest
 
-import quilo
 from quilo_support import CONSTRUCTORS, LENGTHS, libquilo_hash
 
 
