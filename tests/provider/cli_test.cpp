@@ -148,6 +148,45 @@ TEST_F(OpensslCommandTest, SpeedRunsTheDigest) {
     EXPECT_NE(speed.out.find("QUILO-512"), std::string::npos) << speed.out;
 }
 
+// The snippet the README gives: the module loaded by a configuration file
+// beside the default provider, with no provider options on the command.
+TEST_F(OpensslCommandTest, ConfigurationFileLoadsItBesideTheDefaultProvider) {
+    std::ofstream(dir_ + "/openssl.cnf") << "openssl_conf = openssl_init\n"
+                                            "[openssl_init]\n"
+                                            "providers = provider_sect\n"
+                                            "[provider_sect]\n"
+                                            "default = default_sect\n"
+                                            "quilo = quilo_sect\n"
+                                            "[default_sect]\n"
+                                            "activate = 1\n"
+                                            "[quilo_sect]\n"
+                                            "module = " QUILO_PROVIDER_MODULE "\n"
+                                            "activate = 1\n";
+    write("msg", {'a', 'b', 'c'});
+    const CommandResult quilo = run("OPENSSL_CONF=openssl.cnf " + kOpenssl + " dgst -quilo-512 -r msg");
+    const CommandResult sha = run("OPENSSL_CONF=openssl.cnf " + kOpenssl + " dgst -sha512 -r msg");
+    ASSERT_EQ(quilo.status, 0) << quilo.err;
+    ASSERT_EQ(sha.status, 0) << sha.err;
+    EXPECT_EQ(quilo.out, lower_hex(quilo_digest(512, {'a', 'b', 'c'})) + " *msg\n");
+    EXPECT_EQ(sha.out.size(), 128u + 6);
+}
+
+// Installed, lib/ossl-modules/quilo.so finds the libquilo installed beside
+// it, not the build tree's.
+TEST_F(OpensslCommandTest, InstalledModuleRunsFromItsPrefix) {
+    const CommandResult install = run(std::string(CMAKE_COMMAND) + " --install " PROJECT_BINARY_DIR
+                                      " --component Runtime --prefix prefix");
+    ASSERT_EQ(install.status, 0) << install.out << install.err;
+    const std::string modules = dir_ + "/prefix/" QUILO_INSTALL_LIBDIR "/ossl-modules";
+    const CommandResult ldd = run("ldd " + modules + "/quilo.so");
+    ASSERT_EQ(ldd.status, 0) << ldd.err;
+    EXPECT_NE(ldd.out.find("libquilo.so.1 => " + modules + "/../libquilo.so.1"), std::string::npos) << ldd.out;
+    write("msg", {'a', 'b', 'c'});
+    const CommandResult dgst = run(kOpenssl + " dgst -provider-path " + modules + " -provider quilo -quilo-512 -r msg");
+    ASSERT_EQ(dgst.status, 0) << dgst.err;
+    EXPECT_EQ(dgst.out, lower_hex(quilo_digest(512, {'a', 'b', 'c'})) + " *msg\n");
+}
+
 TEST_F(OpensslCommandTest, ModuleExportsOnlyTheEntryAndLinksOnlyWhatItUses) {
     const CommandResult nm = run("nm -D --defined-only " QUILO_PROVIDER_MODULE);
     ASSERT_EQ(nm.status, 0) << nm.err;
