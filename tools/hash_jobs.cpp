@@ -196,6 +196,7 @@ void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit
     std::mutex mutex;
     std::condition_variable ready;
     std::atomic<size_t> next{0};
+    size_t awaited = 0;  // under `mutex`
     auto worker = [&] {
         for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
             auto r = std::make_unique<HashResult>();
@@ -204,7 +205,9 @@ void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit
             }
             std::lock_guard<std::mutex> lock(mutex);
             results[i] = std::move(r);
-            ready.notify_one();
+            if (i == awaited) {  // wake the printer only for the result it waits for
+                ready.notify_one();
+            }
         }
     };
     std::vector<std::thread> pool;
@@ -216,6 +219,7 @@ void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit
         std::unique_ptr<HashResult> r;
         {
             std::unique_lock<std::mutex> lock(mutex);
+            awaited = i;
             ready.wait(lock, [&] { return results[i] != nullptr; });
             r = std::move(results[i]);
         }
