@@ -26,11 +26,11 @@ protected:
         write_file("b", std::vector<uint8_t>{'b'});
     }
 
-    // Runs `args` with $T standing for sha512sum, then for quilosum, and
-    // expects the same outcome, digests aside.
+    // Runs `args` with $T standing for sha512sum (and $S for "sha"), then
+    // for quilosum ($S "q"), and expects the same outcome, digests aside.
     void expect_alike(const std::string &args, const std::string &what) const {
-        const RunResult want = run("T=sha512sum && " + args);
-        const RunResult got = run("T=$Q && " + args);
+        const RunResult want = run("T=sha512sum S=sha && " + args);
+        const RunResult got = run("T=$Q S=q && " + args);
         EXPECT_EQ(got.status, want.status) << what;
         EXPECT_EQ(without_digests(got.out), without_digests(want.out)) << what;
         EXPECT_EQ(got.err, as_quilosum(want.err)) << what;
@@ -85,9 +85,15 @@ TEST_F(Messages, NamesAreQuoted) {
 // missing file and a bad line, and over a list whose files are all missing
 // with --ignore-missing.
 TEST_F(Messages, LastOfQuietStatusWarnCounts) {
-    const std::string make_lists =
-        "$T a b > sums && sed -i \"2s/^[0-9a-f]*/$(printf '%0128d' 0)/\" sums && echo junk >> sums && "
-        "echo \"$(printf '%0128d' 0)  missing\" >> sums && echo \"$(printf '%0128d' 0)  missing\" > gone && ";
+    // sums.sha and sums.q: a, b with a wrong digest, junk, a missing file.
+    for (const char *t : {"T=sha512sum S=sha", "T=$Q S=q"}) {
+        ASSERT_EQ(run(std::string(t) + " && $T a b > sums.$S && sed -i \"2s/^[0-9a-f]*/$(printf '%0128d' 0)/\" "
+                                       "sums.$S && echo junk >> sums.$S && echo \"$(printf '%0128d' 0)  missing\" "
+                                       ">> sums.$S")
+                      .status,
+                  0);
+    }
+    write_file("gone", std::string(128, '0') + "  missing\n");
     std::vector<std::string> sequences = {""};
     for (size_t from = 0, n = 0; n < 3; ++n) {
         const size_t to = sequences.size();
@@ -100,8 +106,8 @@ TEST_F(Messages, LastOfQuietStatusWarnCounts) {
     }
     ASSERT_EQ(sequences.size(), 40u);
     for (const std::string &options : sequences) {
-        expect_alike(make_lists + "$T -c" + options + " sums a", "sums, options:" + options);
-        expect_alike(make_lists + "$T -c --ignore-missing" + options + " gone", "gone, options:" + options);
+        expect_alike("cp sums.$S sums && $T -c" + options + " sums a", "sums, options:" + options);
+        expect_alike("$T -c --ignore-missing" + options + " gone", "gone, options:" + options);
     }
 }
 
