@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -111,6 +112,121 @@ size_t free_descriptors() {
     return rl.rlim_cur > reserve ? static_cast<size_t>(rl.rlim_cur - reserve) : 1;
 }
 
+// Reads an input chunk by chunk, at most `wanted` bytes. Once an input
+// proves long (a few full chunks), a helper thread reads the next chunk
+// while the caller hashes the one before, so that copying out of the page
+// cache or a pipe costs the hashing no time; two buffers, reused, keep the
+// memory flat.
+class ChunkReader {
+public:
+    ChunkReader(Input &input, uint64_t wanted, bool may_read_ahead)
+        : input_(input), remaining_(wanted), may_read_ahead_(may_read_ahead) {}
+
+    ~ChunkReader() {
+        if (helper_.joinable()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                stop_ = true;
+            }
+            changed_.notify_all();
+            helper_.join();
+        }
+    }
+
+    ChunkReader(const ChunkReader &) = delete;
+    ChunkReader &operator=(const ChunkReader &) = delete;
+
+    // The next chunk in `data` (valid until the next call): its length, 0
+    // at the end, or -1 with `err` set.
+    ssize_t next(const uint8_t *&data, int &err) {
+        if (!helper_.joinable() && !start_helper()) {
+            const size_t want = remaining_ < kChunkBytes ? static_cast<size_t>(remaining_) : kChunkBytes;
+            uint8_t *buf = thread_buffer();
+            const ssize_t got = want == 0 ? 0 : input_.read(buf, want);
+            err = errno;
+            if (got > 0) {
+                remaining_ -= static_cast<uint64_t>(got);
+                full_chunks_ += static_cast<size_t>(got) == kChunkBytes ? 1 : 0;
+            }
+            data = buf;
+            return got;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (taken_ >= 0) {
+            slots_[taken_].full = false;  // the caller is done with it
+            changed_.notify_all();
+        }
+        Slot &slot = slots_[next_slot_];
+        changed_.wait(lock, [&] { return slot.full; });
+        taken_ = next_slot_;
+        next_slot_ ^= 1;
+        data = buffers_.get() + static_cast<size_t>(taken_) * kChunkBytes;
+        err = slot.err;
+        return slot.len;
+    }
+
+private:
+    struct Slot {
+        bool full = false;
+        ssize_t len = 0;
+        int err = 0;
+    };
+
+    static constexpr size_t kChunksBeforeReadAhead = 4;
+
+    bool start_helper() {
+        if (!may_read_ahead_ || full_chunks_ < kChunksBeforeReadAhead) {
+            return false;
+        }
+        may_read_ahead_ = false;
+        try {
+            buffers_.reset(new uint8_t[2 * kChunkBytes]);
+            helper_ = std::thread([this] { read_ahead(); });
+        } catch (const std::exception &) {
+            buffers_.reset();
+            return false;  // no thread or memory to spare: read in turn
+        }
+        return true;
+    }
+
+    void read_ahead() {
+        for (int k = 0;; k ^= 1) {
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                changed_.wait(lock, [&] { return stop_ || !slots_[k].full; });
+                if (stop_) {
+                    return;
+                }
+            }
+            const size_t want = remaining_ < kChunkBytes ? static_cast<size_t>(remaining_) : kChunkBytes;
+            const ssize_t got = want == 0 ? 0 : input_.read(buffers_.get() + static_cast<size_t>(k) * kChunkBytes, want);
+            const int err = errno;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                slots_[k] = Slot{true, got, err};
+            }
+            changed_.notify_all();
+            if (got <= 0) {
+                return;
+            }
+            remaining_ -= static_cast<uint64_t>(got);
+        }
+    }
+
+    Input &input_;
+    uint64_t remaining_;  // the helper's alone once it runs
+    bool may_read_ahead_;
+    size_t full_chunks_ = 0;
+    std::unique_ptr<uint8_t[]> buffers_;
+    std::thread helper_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    Slot slots_[2];
+    int next_slot_ = 0;
+    int taken_ = -1;
+    bool stop_ = false;
+};
+
 }  // namespace
 
 HashResult hash_input(const HashLibrary *lib, const HashJob &job, BitLimit limit) {
@@ -125,14 +241,17 @@ HashResult hash_input(const HashLibrary *lib, const HashJob &job, BitLimit limit
     const uint64_t wanted = limit.active ? limit.bits / 8 + (limit.bits % 8 != 0) : UINT64_MAX;
     const unsigned last_bits = limit.active ? static_cast<unsigned>(limit.bits % 8) : 0;
     Digest digest(lib, job.hashbitlen);
-    uint8_t *buf = thread_buffer();
+    // Read-ahead only for libquilo: --impl may give up on an input part way,
+    // and the helper must never be left blocked on a pipe.
+    ChunkReader reader(input, wanted, lib == nullptr);
     uint64_t total = 0;
     bool at_end = false;
     while (total < wanted) {
-        const size_t want = wanted - total < kChunkBytes ? static_cast<size_t>(wanted - total) : kChunkBytes;
-        const ssize_t got = input.read(buf, want);
+        const uint8_t *data = nullptr;
+        int err = 0;
+        const ssize_t got = reader.next(data, err);
         if (got < 0) {
-            result.error = error_text(errno);
+            result.error = error_text(err);
             return result;
         }
         if (got == 0) {
@@ -140,7 +259,7 @@ HashResult hash_input(const HashLibrary *lib, const HashJob &job, BitLimit limit
             break;
         }
         total += static_cast<uint64_t>(got);
-        if (!digest.add(buf, static_cast<size_t>(got), total == wanted ? last_bits : 0, result.error)) {
+        if (!digest.add(data, static_cast<size_t>(got), total == wanted ? last_bits : 0, result.error)) {
             return result;
         }
     }

@@ -141,11 +141,13 @@ TEST_F(Hashing, ParallelJobsKeepArgumentOrder) {
     }
 }
 
-// Inputs are read in chunks of 384 KiB: lengths on either side of one and
-// several chunks, from files and from pipes (whose reads return less).
+// Inputs are read in chunks of 384 KiB, and past four full chunks a helper
+// thread reads ahead: lengths on either side of one and several chunks, from
+// files and from pipes (whose reads return less), and a --bits prefix that
+// ends inside the read-ahead.
 TEST_F(Hashing, ChunkBoundaries) {
     const size_t chunk = size_t{384} << 10;
-    for (const size_t size : {chunk - 1, chunk, chunk + 1, 3 * chunk + 100}) {
+    for (const size_t size : {chunk - 1, chunk, chunk + 1, 3 * chunk + 100, 9 * chunk + 7}) {
         const std::vector<uint8_t> bytes = make_bytes(size, Fill::Random, static_cast<uint32_t>(size));
         write_file("c", bytes);
         const std::string hex = digest(512, bytes);
@@ -153,6 +155,10 @@ TEST_F(Hashing, ChunkBoundaries) {
         EXPECT_EQ(r.status, 0) << size << ": " << r.err;
         EXPECT_EQ(r.out, hex + "  c\n" + hex + "  -\n" + digest(1024, bytes) + "  c\n") << size;
     }
+    const int64_t bits = 8 * 6 * static_cast<int64_t>(chunk) + 3;
+    const RunResult r = run("cat c | $Q --bits " + std::to_string(bits));
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, digest(512, make_bytes(9 * chunk + 7, Fill::Random, 9 * chunk + 7), bits) + "  -\n");
 }
 
 TEST_F(Hashing, EveryLibraryGivesTheSameDigests) {
