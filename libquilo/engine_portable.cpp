@@ -38,10 +38,10 @@ template <size_t R>
 void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
     constexpr int kRows = static_cast<int>(R / 32);
     Row s[10];
+    uint64_t w[4];
     memcpy(s, state, sizeof s);
     for (size_t m = 0; m < blocks; ++m, data += R) {
         for (int j = 0; j < kRows; ++j) {
-            uint64_t w[4];
             for (int t = 0; t < 4; ++t) {
                 w[t] = load_be64(data + 32 * j + 8 * t);
             }
@@ -51,6 +51,7 @@ void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
     }
     memcpy(state, s, sizeof s);
     quilo::wipe(s, sizeof s);
+    quilo::wipe(w, sizeof w);
 }
 
 void absorb(uint8_t *state, const uint8_t *data, size_t blocks, size_t rate_bytes) {

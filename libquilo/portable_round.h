@@ -10,6 +10,10 @@
 
 #include "portable_planes.h"
 
+// The steps are written as functions for reading and testing, but belong
+// inlined in the round, where the ten words of a plane stay in registers.
+#define QP_INLINE inline __attribute__((always_inline))
+
 namespace quilo {
 namespace portable {
 
@@ -19,7 +23,7 @@ namespace portable {
 // row at once: x0 .. x3 are the planes of input bits 0 .. 3 and y0 .. y3 those
 // of the output. 17 gates, one of them a NOT, found by a search over
 // circuits of AND, OR, XOR and NOT.
-inline void s_box(Row &r) {
+QP_INLINE void s_box(Row &r) {
     const uint64_t x0 = r.p[0], x1 = r.p[1], x2 = r.p[2], x3 = r.p[3];
     const uint64_t t4 = x1 & x2;
     const uint64_t t5 = x0 & x1;
@@ -41,18 +45,23 @@ inline void s_box(Row &r) {
 
 // ---- Linear layer ---------------------------------------------------------
 
+// The linear layer and the word move act on each plane alone; the round
+// runs them plane by plane, so that the ten words of one plane stay in
+// registers through both.
+
 // New row r is the XOR of old rows {0 2 6 7 8}, {2 4 5 8 9}, {0 3 5 6 9},
 // {1 4 5 6 7}, {1 3 7 8 9}, {0 1 2 5 7 9}, {0 3 4 5 7 8}, {2 3 4 6 7 9},
-// {1 2 3 5 6 8}, {0 1 4 6 8 9}: 25 row XORs through shared partial sums
-// instead of 45, all reading old rows or sums only, so no copy is needed.
-inline void linear_layer(Row r[10]) {
+// {1 2 3 5 6 8}, {0 1 4 6 8 9}, here on one plane of each row: 25 XORs
+// through shared partial sums instead of 45, all reading old rows or sums
+// only, so no copy is needed.
+QP_INLINE void linear_layer(uint64_t r[10]) {
     // Pair sums A(i) = r(i) ^ r(i+5).
-    const Row a0 = r[0] ^ r[5], a1 = r[1] ^ r[6], a2 = r[2] ^ r[7], a3 = r[3] ^ r[8],
-              a4 = r[4] ^ r[9];
+    const uint64_t a0 = r[0] ^ r[5], a1 = r[1] ^ r[6], a2 = r[2] ^ r[7], a3 = r[3] ^ r[8],
+                   a4 = r[4] ^ r[9];
     // Triple sums B(i) = r(i) ^ A(i+1).
-    const Row b0 = r[0] ^ a1, b1 = r[1] ^ a2, b2 = r[2] ^ a3, b3 = r[3] ^ a4, b4 = r[4] ^ a0;
+    const uint64_t b0 = r[0] ^ a1, b1 = r[1] ^ a2, b2 = r[2] ^ a3, b3 = r[3] ^ a4, b4 = r[4] ^ a0;
     // Five-row sums C(i) = B(i) ^ A(i+3).
-    const Row c0 = b0 ^ a3, c1 = b1 ^ a4, c2 = b2 ^ a0, c3 = b3 ^ a1, c4 = b4 ^ a2;
+    const uint64_t c0 = b0 ^ a3, c1 = b1 ^ a4, c2 = b2 ^ a0, c3 = b3 ^ a1, c4 = b4 ^ a2;
     // The new rows of six terms, then those of five from them.
     r[5] = b4 ^ c1;
     r[6] = b2 ^ c4;
@@ -72,59 +81,42 @@ inline void linear_layer(Row r[10]) {
 // 8 RHO[j] bits combined with a fixed move of bits within bytes (kCode's
 // bits of word and half). Where that move shifts groups of bits by +d and
 // -d, each group takes its own rotation by 8 RHO[j] +- d under a mask;
-// what remains is an exchange of bit pairs.
-template <class F>
-inline void each_plane(Row &r, F f) {
-    for (int k = 0; k < 4; ++k) {
-        r.p[k] = f(r.p[k]);
-    }
-}
-
-inline void word_move(Row r[10]) {
+// what remains is an exchange of bit pairs. Here on one plane of each row.
+QP_INLINE void word_move(uint64_t r[10]) {
+    uint64_t x;
     // Row 0: PI 2 3 0 1, halves swapped, RHO 4.
-    each_plane(r[0], [](uint64_t x) {
-        return (rotr(x, 30) & bytes(0xCC))    // bits 2 3 6 7 from 0 1 4 5, 4 bytes up
-               | (rotr(x, 34) & bytes(0x33));  // bits 0 1 4 5 from 2 3 6 7, 4 bytes up
-    });
+    x = r[0];
+    r[0] = (rotr(x, 30) & bytes(0xCC))    // bits 2 3 6 7 from 0 1 4 5, 4 bytes up
+           | (rotr(x, 34) & bytes(0x33));  // bits 0 1 4 5 from 2 3 6 7, 4 bytes up
     // Row 1: PI 1 0 3 2, RHO 1.
-    each_plane(r[1], [](uint64_t x) {
-        return (rotr(x, 7) & bytes(0xAA))     // odd bits from the even ones, 1 byte up
-               | (rotr(x, 9) & bytes(0x55));   // even bits from the odd ones, 1 byte up
-    });
+    x = r[1];
+    r[1] = (rotr(x, 7) & bytes(0xAA))     // odd bits from the even ones, 1 byte up
+           | (rotr(x, 9) & bytes(0x55));   // even bits from the odd ones, 1 byte up
     // Row 2: PI 3 2 1 0, RHO 3.
-    each_plane(r[2], [](uint64_t x) {
-        x = (rotr(x, 22) & bytes(0xCC)) | (rotr(x, 26) & bytes(0x33));  // pairs 01 23, 45 67 swapped, 3 bytes up
-        return ((x >> 4) & bytes(0x0F)) | ((x & bytes(0x0F)) << 4);  // nibbles swapped
-    });
+    x = r[2];
+    x = (rotr(x, 22) & bytes(0xCC)) | (rotr(x, 26) & bytes(0x33));  // pairs 01 23, 45 67 swapped, 3 bytes up
+    r[2] = ((x >> 4) & bytes(0x0F)) | ((x & bytes(0x0F)) << 4);     // nibbles swapped
     // Row 3: PI 3 2 1 0, halves swapped, RHO 0.
-    each_plane(r[3], [](uint64_t x) {
-        x = (rotr(x, 63) & bytes(0xAA)) | (rotr(x, 1) & bytes(0x55));  // bits 2i and 2i+1 swapped
-        return ((x >> 2) & bytes(0x33)) | ((x & bytes(0x33)) << 2);     // pairs 01 23, 45 67 swapped
-    });
+    x = r[3];
+    x = (rotr(x, 63) & bytes(0xAA)) | (rotr(x, 1) & bytes(0x55));  // bits 2i and 2i+1 swapped
+    r[3] = ((x >> 2) & bytes(0x33)) | ((x & bytes(0x33)) << 2);    // pairs 01 23, 45 67 swapped
     // Row 4: PI 1 0 3 2, halves swapped, RHO 7.
-    each_plane(r[4], [](uint64_t x) {
-        return (rotr(x, 52) & bytes(0xF0))    // high nibbles from the low ones, 7 bytes up
-               | (rotr(x, 60) & bytes(0x0F));  // low nibbles from the high ones, 7 bytes up
-    });
+    x = r[4];
+    r[4] = (rotr(x, 52) & bytes(0xF0))    // high nibbles from the low ones, 7 bytes up
+           | (rotr(x, 60) & bytes(0x0F));  // low nibbles from the high ones, 7 bytes up
     // Row 5: PI 0 1 2 3, no swap, RHO 0: nothing moves.
     // Row 6: PI 0 1 2 3, odd words' halves swapped, RHO 5.
-    each_plane(r[6], [](uint64_t x) {
-        return delta_swap(rotr(x, 40), 3, bytes(0x0A));  // 5 bytes up; bits 1 <-> 4, 3 <-> 6
-    });
+    r[6] = delta_swap(rotr(r[6], 40), 3, bytes(0x0A));  // 5 bytes up; bits 1 <-> 4, 3 <-> 6
     // Row 7: PI 2 3 0 1, odd words' halves swapped, RHO 3.
-    each_plane(r[7], [](uint64_t x) {
-        x = (rotr(x, 22) & bytes(0xCC)) | (rotr(x, 26) & bytes(0x33));  // pairs 01 23, 45 67 swapped, 3 bytes up
-        return delta_swap(x, 5, bytes(0x05));                            // bits 0 <-> 5, 2 <-> 7
-    });
+    x = r[7];
+    x = (rotr(x, 22) & bytes(0xCC)) | (rotr(x, 26) & bytes(0x33));  // pairs 01 23, 45 67 swapped, 3 bytes up
+    r[7] = delta_swap(x, 5, bytes(0x05));                            // bits 0 <-> 5, 2 <-> 7
     // Row 8: PI 2 3 0 1, even words' halves swapped, RHO 5.
-    each_plane(r[8], [](uint64_t x) {
-        x = (rotr(x, 38) & bytes(0xCC)) | (rotr(x, 42) & bytes(0x33));  // pairs 01 23, 45 67 swapped, 5 bytes up
-        return delta_swap(x, 3, bytes(0x0A));                            // bits 1 <-> 4, 3 <-> 6
-    });
+    x = r[8];
+    x = (rotr(x, 38) & bytes(0xCC)) | (rotr(x, 42) & bytes(0x33));  // pairs 01 23, 45 67 swapped, 5 bytes up
+    r[8] = delta_swap(x, 3, bytes(0x0A));                            // bits 1 <-> 4, 3 <-> 6
     // Row 9: PI 0 1 2 3, even words' halves swapped, RHO 1.
-    each_plane(r[9], [](uint64_t x) {
-        return delta_swap(rotr(x, 8), 5, bytes(0x05));  // 1 byte up; bits 0 <-> 5, 2 <-> 7
-    });
+    r[9] = delta_swap(rotr(r[9], 8), 5, bytes(0x05));  // 1 byte up; bits 0 <-> 5, 2 <-> 7
 }
 
 // ---- Round constants ------------------------------------------------------
@@ -165,13 +157,24 @@ inline constexpr RoundConstantPlanes kRoundConstantPlanes = make_round_constant_
 
 // ---- The permutation ------------------------------------------------------
 
-inline void round(Row s[10], const Row &rc) {
+// One round: the S-layer row by row, then the linear layer, the word move
+// and the round constant plane by plane.
+QP_INLINE void round(Row s[10], const Row &rc) {
     for (int j = 0; j < 10; ++j) {
         s_box(s[j]);
     }
-    linear_layer(s);
-    word_move(s);
-    s[0] = s[0] ^ rc;
+    for (int k = 0; k < 4; ++k) {
+        uint64_t r[10];
+        for (int j = 0; j < 10; ++j) {
+            r[j] = s[j].p[k];
+        }
+        linear_layer(r);
+        word_move(r);
+        r[0] ^= rc.p[k];
+        for (int j = 0; j < 10; ++j) {
+            s[j].p[k] = r[j];
+        }
+    }
 }
 
 // The 40-round permutation of the state's ten rows.

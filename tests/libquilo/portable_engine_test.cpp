@@ -106,6 +106,17 @@ TEST(PortablePlanes, ConversionRoundTrips) {
     }
 }
 
+// A step that works on one plane of every row, run on each plane.
+template <void (*step)(uint64_t plane[10])>
+void on_each_plane(Row rows[10]) {
+    for (int k = 0; k < 4; ++k) {
+        uint64_t plane[10];
+        for (int j = 0; j < 10; ++j) plane[j] = rows[j].p[k];
+        step(plane);
+        for (int j = 0; j < 10; ++j) rows[j].p[k] = plane[j];
+    }
+}
+
 // Each step of the round on planes, against the reference's step on words.
 struct StepCase {
     const char *name;
@@ -118,8 +129,8 @@ const StepCase kSteps[] = {
      [](Row r[10]) {
          for (int j = 0; j < 10; ++j) quilo::portable::s_box(r[j]);
      }},
-    {"LinearLayer", apply_L, quilo::portable::linear_layer},
-    {"WordMove", word_move, quilo::portable::word_move},
+    {"LinearLayer", apply_L, on_each_plane<quilo::portable::linear_layer>},
+    {"WordMove", word_move, on_each_plane<quilo::portable::word_move>},
     {"Round0", [](uint64_t s[QUILO_STATE_WORDS]) { quilo_round(s, 0); },
      [](Row r[10]) { quilo::portable::round(r, quilo::portable::kRoundConstantPlanes.round[0]); }},
     {"Round39", [](uint64_t s[QUILO_STATE_WORDS]) { quilo_round(s, 39); },
