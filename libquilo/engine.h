@@ -31,6 +31,24 @@ struct Engine {
     void (*extract)(const uint8_t *state, uint8_t *out, size_t bytes);
 };
 
+// An engine's absorb from one loop per rate, each instantiated with the
+// block size as a constant: `AbsorbLoop` takes (state, data, blocks).
+using AbsorbLoop = void (*)(uint8_t *, const uint8_t *, size_t);
+template <AbsorbLoop at192, AbsorbLoop at128, AbsorbLoop at64>
+void absorb_by_rate(uint8_t *state, const uint8_t *data, size_t blocks, size_t rate_bytes) {
+    switch (rate_bytes) {
+    case 192:
+        at192(state, data, blocks);
+        break;
+    case 128:
+        at128(state, data, blocks);
+        break;
+    default:
+        at64(state, data, blocks);
+        break;
+    }
+}
+
 // Engine numbers, as the hasher records them; the order is the order of
 // preference, best last.
 enum EngineId : uint8_t {

@@ -38,19 +38,6 @@ void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
     quilo::wipe(&s, sizeof s);
 }
 
-void absorb(uint8_t *state, const uint8_t *data, size_t blocks, size_t rate_bytes) {
-    switch (rate_bytes) {
-    case 192:
-        absorb_rate<192>(state, data, blocks);
-        break;
-    case 128:
-        absorb_rate<128>(state, data, blocks);
-        break;
-    default:
-        absorb_rate<64>(state, data, blocks);
-        break;
-    }
-}
 
 void permute(uint8_t *state) {
     const ql::Constants c = ql::load_constants();
@@ -70,5 +57,7 @@ void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
 }  // namespace
 
 namespace quilo {
-const Engine engine_avx2 = {"avx2", init, absorb, permute, extract};
+const Engine engine_avx2 = {"avx2", init,
+                           absorb_by_rate<absorb_rate<192>, absorb_rate<128>, absorb_rate<64>>,
+                           permute, extract};
 }  // namespace quilo

@@ -54,19 +54,6 @@ void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
     quilo::wipe(w, sizeof w);
 }
 
-void absorb(uint8_t *state, const uint8_t *data, size_t blocks, size_t rate_bytes) {
-    switch (rate_bytes) {
-    case 192:
-        absorb_rate<192>(state, data, blocks);
-        break;
-    case 128:
-        absorb_rate<128>(state, data, blocks);
-        break;
-    default:
-        absorb_rate<64>(state, data, blocks);
-        break;
-    }
-}
 
 void permute(uint8_t *state) {
     Row s[10];
@@ -95,5 +82,7 @@ void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
 }  // namespace
 
 namespace quilo {
-const Engine engine_portable = {"portable", init, absorb, permute, extract};
+const Engine engine_portable = {"portable", init,
+                           absorb_by_rate<absorb_rate<192>, absorb_rate<128>, absorb_rate<64>>,
+                           permute, extract};
 }  // namespace quilo
