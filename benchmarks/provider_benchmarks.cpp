@@ -10,7 +10,6 @@
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 #include <unistd.h>
-#include <x86intrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,74 +19,16 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "quilo_hasher.h"
 
 namespace {
 
-constexpr size_t kSizes[] = {64, 4096, 1 << 20};
+using quilo_bench::add;
+using quilo_bench::kSizes;
+using quilo_bench::message;
+using quilo_bench::run;
 
-const std::vector<uint8_t> &message() {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b(1 << 20);
-        uint64_t x = 0x9E3779B97F4A7C15ull;
-        for (uint8_t &byte : b) {  // xorshift: cheap bytes without structure
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            byte = static_cast<uint8_t>(x);
-        }
-        return b;
-    }();
-    return bytes;
-}
-
-inline uint64_t ticks_now() {
-    _mm_lfence();
-    const uint64_t t = __rdtsc();
-    _mm_lfence();
-    return t;
-}
-
-uint64_t counter_overhead() {
-    static const uint64_t overhead = [] {
-        uint64_t best = UINT64_MAX;
-        for (int i = 0; i < 10000; ++i) {
-            const uint64_t t0 = ticks_now();
-            best = std::min(best, ticks_now() - t0);
-        }
-        return best;
-    }();
-    return overhead;
-}
-
-// Bytes per second from the library's clock over all iterations; ticks per
-// byte and per call from the fastest single call, which the scheduler
-// disturbed least.
-template <typename Hash>
-void run(benchmark::State &state, size_t n, Hash hash) {
-    const uint8_t *data = message().data();
-    const uint64_t overhead = counter_overhead();
-    uint64_t best = UINT64_MAX;
-    for (auto _ : state) {
-        const uint64_t t0 = ticks_now();
-        if (!hash(data, n)) {
-            state.SkipWithError("the hash failed");
-            break;
-        }
-        benchmark::ClobberMemory();
-        best = std::min(best, ticks_now() - t0);
-    }
-    const double call = static_cast<double>(best > overhead ? best - overhead : 0);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
-    state.counters["ticks/B"] = call / static_cast<double>(n);
-    state.counters["ticks/call"] = call;
-}
-
-double minimum(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
-
-void add(const std::string &name, std::function<void(benchmark::State &)> fn) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)->ComputeStatistics("min", minimum);
-}
 
 // libquilo's one-shot call, the figure the provider is held to, and its
 // incremental calls, which the provider makes on the same data.

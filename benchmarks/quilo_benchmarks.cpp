@@ -9,7 +9,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 #include <openssl/evp.h>
-#include <x86intrin.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -21,10 +20,16 @@
 
 #include "dispatch.h"
 #include "hasher_internal.h"
+#include "bench_timing.h"
 #include "quilo.h"
 #include "quilo_hasher.h"
 
 namespace {
+
+using quilo_bench::add;
+using quilo_bench::kSizes;
+using quilo_bench::message;
+using quilo_bench::run;
 
 struct LibraryPath {
     const char *name;
@@ -36,71 +41,7 @@ constexpr LibraryPath kLibraries[] = {
 #include "quilo_libraries.inc"
 };
 
-constexpr size_t kSizes[] = {64, 4096, 1 << 20};
 constexpr int32_t kDigestBits[] = {512, 768, 1024};
-
-const std::vector<uint8_t> &message() {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b(1 << 20);
-        uint64_t x = 0x9E3779B97F4A7C15ull;
-        for (uint8_t &byte : b) {  // xorshift: cheap bytes without structure
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            byte = static_cast<uint8_t>(x);
-        }
-        return b;
-    }();
-    return bytes;
-}
-
-// Reads the time-stamp counter once all earlier instructions are done.
-inline uint64_t ticks_now() {
-    _mm_lfence();
-    const uint64_t t = __rdtsc();
-    _mm_lfence();
-    return t;
-}
-
-// The cost of reading the counter twice, taken off every timed call.
-uint64_t counter_overhead() {
-    static const uint64_t overhead = [] {
-        uint64_t best = UINT64_MAX;
-        for (int i = 0; i < 10000; ++i) {
-            const uint64_t t0 = ticks_now();
-            best = std::min(best, ticks_now() - t0);
-        }
-        return best;
-    }();
-    return overhead;
-}
-
-// Times `hash` over n bytes per call. Bytes per second come from the
-// library's clock over all iterations; ticks per byte from the fastest
-// single call, since a call that the scheduler interrupts only ever gets
-// slower.
-template <typename Hash>
-void run(benchmark::State &state, size_t n, Hash hash) {
-    const uint8_t *data = message().data();
-    const uint64_t overhead = counter_overhead();
-    uint64_t best = UINT64_MAX;
-    for (auto _ : state) {
-        const uint64_t t0 = ticks_now();
-        hash(data, n);
-        benchmark::ClobberMemory();
-        best = std::min(best, ticks_now() - t0);
-    }
-    const double call = static_cast<double>(best > overhead ? best - overhead : 0);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
-    state.counters["ticks/B"] = call / static_cast<double>(n);
-    state.counters["ticks/call"] = call;
-}
-
-double minimum(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
-
-void add(const std::string &name, std::function<void(benchmark::State &)> fn) {
-    benchmark::RegisterBenchmark(name.c_str(), fn)->ComputeStatistics("min", minimum);
-}
 
 void register_quilo(const LibraryPath &lib, quilo_crypthash_fn crypt_hash) {
     for (int32_t bits : kDigestBits) {
@@ -109,9 +50,7 @@ void register_quilo(const LibraryPath &lib, quilo_crypthash_fn crypt_hash) {
             add(name, [=](benchmark::State &state) {
                 uint8_t digest[128];
                 run(state, n, [&](const uint8_t *data, size_t len) {
-                    if (crypt_hash(bits, data, 8 * static_cast<uint64_t>(len), digest) != 0) {
-                        state.SkipWithError("CryptHash failed");
-                    }
+                    return crypt_hash(bits, data, 8 * static_cast<uint64_t>(len), digest) == 0;
                 });
             });
         }
@@ -129,9 +68,9 @@ void register_libquilo(quilo::EngineId id) {
                 uint8_t digest[128];
                 quilo_hasher h;
                 run(state, n, [&](const uint8_t *data, size_t len) {
-                    quilo::hasher_init_on(&h, bits, id);
-                    quilo_hasher_update(&h, data, len);
-                    quilo_hasher_final(&h, digest);
+                    return quilo::hasher_init_on(&h, bits, id) == QUILO_OK &&
+                           quilo_hasher_update(&h, data, len) == QUILO_OK &&
+                           quilo_hasher_final(&h, digest) == QUILO_OK;
                 });
             });
         }
@@ -141,11 +80,11 @@ void register_libquilo(quilo::EngineId id) {
                 uint8_t digest[128];
                 quilo_hasher h;
                 run(state, n, [&](const uint8_t *data, size_t len) {
-                    quilo::hasher_init_on(&h, bits, id);
+                    bool ok = quilo::hasher_init_on(&h, bits, id) == QUILO_OK;
                     for (size_t at = 0; at < len; at += 4096) {
-                        quilo_hasher_update(&h, data + at, 4096);
+                        ok = quilo_hasher_update(&h, data + at, 4096) == QUILO_OK && ok;
                     }
-                    quilo_hasher_final(&h, digest);
+                    return quilo_hasher_final(&h, digest) == QUILO_OK && ok;
                 });
             });
     }
@@ -165,9 +104,7 @@ EVP_MD *register_openssl(const char *label, const char *algorithm) {
             unsigned char digest[EVP_MAX_MD_SIZE];
             unsigned int len = 0;
             run(state, n, [&](const uint8_t *data, size_t bytes) {
-                if (EVP_Digest(data, bytes, digest, &len, md, nullptr) != 1) {
-                    state.SkipWithError("EVP_Digest failed");
-                }
+                return EVP_Digest(data, bytes, digest, &len, md, nullptr) == 1;
             });
         });
     }

@@ -11,32 +11,17 @@
 #include <sstream>
 #include <string>
 
+#include "command.h"
 #include "libraries.h"
 
 using namespace quilo_test;
 
 namespace {
 
-std::string run(const std::string &command) {
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) {
-        out.append(buf, n);
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
-}
-
 class Linkage : public ::testing::TestWithParam<LibraryInfo> {};
 
 TEST_P(Linkage, ExportsExactlyItsEntryPoints) {
-    std::istringstream lines(run("nm -D --defined-only '" + GetParam().path + "'"));
+    std::istringstream lines(command_output("nm -D --defined-only '" + GetParam().path + "'"));
     std::set<std::string> exported;
     std::string addr, type, name;
     while (lines >> addr >> type >> name) {
@@ -47,7 +32,7 @@ TEST_P(Linkage, ExportsExactlyItsEntryPoints) {
 }
 
 TEST_P(Linkage, NeedsOnlyTheCLibrary) {
-    std::istringstream lines(run("readelf -d '" + GetParam().path + "'"));
+    std::istringstream lines(command_output("readelf -d '" + GetParam().path + "'"));
     std::set<std::string> needed;
     const std::regex entry(R"(\(NEEDED\).*\[(.*)\])");
     std::string line;
@@ -71,7 +56,7 @@ TEST_P(Linkage, NoAvx512Instructions) {
     if (!GetParam().vector_engine) {
         GTEST_SKIP() << "portable library";
     }
-    std::istringstream lines(run("objdump -d -w '" + GetParam().path + "'"));
+    std::istringstream lines(command_output("objdump -d -w '" + GetParam().path + "'"));
     // AVX-512 shows as zmm registers, the upper sixteen xmm/ymm registers,
     // opmask registers, or an EVEX prefix (0x62, invalid as an opcode in
     // 64-bit code) as the instruction's first byte.

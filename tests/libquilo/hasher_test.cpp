@@ -19,16 +19,8 @@ namespace {
 
 using Digest = std::vector<uint8_t>;
 
-class LibquiloEngine : public ::testing::TestWithParam<std::string> {
+class LibquiloEngine : public LibquiloEngineTest {
 protected:
-    void SetUp() override {
-        if (!processor_runs(GetParam())) {
-            GTEST_SKIP() << "this processor does not run the " << GetParam() << " engine";
-        }
-        lib_ = std::make_unique<Libquilo>(GetParam());
-        ASSERT_STREQ(lib_->engine(), GetParam().c_str());
-    }
-
     // The fast library's digest of the first `bits` bits of `msg`.
     Digest expected(int32_t hashbitlen, const uint8_t *msg, uint64_t bits) const {
         Digest d(hashbitlen / 8);
@@ -42,7 +34,6 @@ protected:
         return d;
     }
 
-    std::unique_ptr<Libquilo> lib_;
     LoadedLibrary fast_{library_named("fast")};
 };
 

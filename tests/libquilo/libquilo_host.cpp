@@ -55,4 +55,12 @@ Libquilo::~Libquilo() {
     unsetenv("QUILO_ENGINE");
 }
 
+void LibquiloEngineTest::SetUp() {
+    if (!processor_runs(GetParam())) {
+        GTEST_SKIP() << "this processor does not run the " << GetParam() << " engine";
+    }
+    lib_ = std::make_unique<Libquilo>(GetParam());
+    ASSERT_STREQ(lib_->engine(), GetParam().c_str());
+}
+
 }  // namespace quilo_test

@@ -2,6 +2,9 @@
 #ifndef QUILO_TEST_LIBQUILO_HOST_H
 #define QUILO_TEST_LIBQUILO_HOST_H
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,15 @@ public:
 
 private:
     void *handle_;
+};
+
+// Tests that run once per engine (the parameter), each on a fresh load of
+// the library that must have chosen that engine; skipped where the processor
+// lacks it.
+class LibquiloEngineTest : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override;
+    std::unique_ptr<Libquilo> lib_;
 };
 
 }  // namespace quilo_test

@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "command.h"
 #include "guarded.h"
 #include "libquilo_host.h"
 #include "libraries.h"
@@ -21,17 +22,7 @@ using namespace quilo_test;
 
 namespace {
 
-class LibquiloMisuse : public ::testing::TestWithParam<std::string> {
-protected:
-    void SetUp() override {
-        if (!processor_runs(GetParam())) {
-            GTEST_SKIP() << "this processor does not run the " << GetParam() << " engine";
-        }
-        lib_ = std::make_unique<Libquilo>(GetParam());
-        ASSERT_STREQ(lib_->engine(), GetParam().c_str());
-    }
-    std::unique_ptr<Libquilo> lib_;
-};
+using LibquiloMisuse = LibquiloEngineTest;
 
 // A hasher that has hashed 13 bits, so it ended inside a byte.
 struct Fixture {
@@ -151,27 +142,11 @@ TEST(LibquiloChoice, AnEngineTheProcessorLacksOrAnUnknownNameFallsBackToTheBest)
     }
 }
 
-std::string run(const std::string &command) {
-    std::string out;
-    FILE *pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        ADD_FAILURE() << "cannot run " << command;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, pipe)) > 0) {
-        out.append(buf, n);
-    }
-    EXPECT_EQ(pclose(pipe), 0) << command;
-    return out;
-}
-
 TEST(LibquiloLinkage, ExportsOnlyItsApiAndNeedsOnlyTheCLibrary) {
     if (QUILO_TEST_INSTRUMENTED) {
         GTEST_SKIP() << "the sanitizer runtime adds its own exports and NEEDED entries";
     }
-    std::istringstream symbols(run(std::string("nm -D --defined-only '") + QUILO_LIBQUILO_PATH + "'"));
+    std::istringstream symbols(command_output(std::string("nm -D --defined-only '") + QUILO_LIBQUILO_PATH + "'"));
     std::set<std::string> exported;
     std::string addr, type, name;
     while (symbols >> addr >> type >> name) {
@@ -181,7 +156,7 @@ TEST(LibquiloLinkage, ExportsOnlyItsApiAndNeedsOnlyTheCLibrary) {
                                         "quilo_hasher_final", "quilo_hash",          "quilo_engine"};
     EXPECT_EQ(exported, want);
 
-    std::istringstream lines(run(std::string("readelf -d '") + QUILO_LIBQUILO_PATH + "'"));
+    std::istringstream lines(command_output(std::string("readelf -d '") + QUILO_LIBQUILO_PATH + "'"));
     const std::regex entry(R"(\(NEEDED\).*\[(.*)\])");
     std::set<std::string> needed;
     std::string line;

@@ -1,0 +1,90 @@
+// What every benchmark of this folder times with: the message bytes, the
+// time-stamp counter, and the run loop that reports bytes per second and
+// ticks per byte from the fastest call.
+#ifndef QUILO_BENCH_TIMING_H
+#define QUILO_BENCH_TIMING_H
+
+#include <benchmark/benchmark.h>
+#include <x86intrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quilo_bench {
+
+// A short message, a page and a large buffer.
+constexpr size_t kSizes[] = {64, 4096, 1 << 20};
+
+inline const std::vector<uint8_t> &message() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> b(1 << 20);
+        uint64_t x = 0x9E3779B97F4A7C15ull;
+        for (uint8_t &byte : b) {  // xorshift: cheap bytes without structure
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            byte = static_cast<uint8_t>(x);
+        }
+        return b;
+    }();
+    return bytes;
+}
+
+// Reads the time-stamp counter once all earlier instructions are done.
+inline uint64_t ticks_now() {
+    _mm_lfence();
+    const uint64_t t = __rdtsc();
+    _mm_lfence();
+    return t;
+}
+
+// The cost of reading the counter twice, taken off every timed call.
+inline uint64_t counter_overhead() {
+    static const uint64_t overhead = [] {
+        uint64_t best = UINT64_MAX;
+        for (int i = 0; i < 10000; ++i) {
+            const uint64_t t0 = ticks_now();
+            best = std::min(best, ticks_now() - t0);
+        }
+        return best;
+    }();
+    return overhead;
+}
+
+// Times `hash` (returning false on failure) over n bytes per call. Bytes per
+// second come from the library's clock over all iterations; ticks per byte
+// from the fastest single call, since a call that the scheduler interrupts
+// only ever gets slower.
+template <typename Hash>
+void run(benchmark::State &state, size_t n, Hash hash) {
+    const uint8_t *data = message().data();
+    const uint64_t overhead = counter_overhead();
+    uint64_t best = UINT64_MAX;
+    for (auto _ : state) {
+        const uint64_t t0 = ticks_now();
+        if (!hash(data, n)) {
+            state.SkipWithError("the hash failed");
+            break;
+        }
+        benchmark::ClobberMemory();
+        best = std::min(best, ticks_now() - t0);
+    }
+    const double call = static_cast<double>(best > overhead ? best - overhead : 0);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));
+    state.counters["ticks/B"] = call / static_cast<double>(n);
+    state.counters["ticks/call"] = call;
+}
+
+inline double minimum(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
+
+// Registers a benchmark whose aggregates include the minimum over repetitions.
+inline void add(const std::string &name, std::function<void(benchmark::State &)> fn) {
+    benchmark::RegisterBenchmark(name.c_str(), fn)->ComputeStatistics("min", minimum);
+}
+
+}  // namespace quilo_bench
+
+#endif  // QUILO_BENCH_TIMING_H
