@@ -124,8 +124,10 @@ int32_t hasher_init_on(quilo_hasher *h, int32_t hashbitlen, EngineId id) {
     if (!valid_length(hashbitlen)) {
         return QUILO_ERR_HASHBITLEN;
     }
-    memset(h, 0, sizeof *h);
+    // Every byte is set: no stale bytes of an earlier message stay behind.
     engine(id).init(h->state_);
+    memset(h->block_, 0, sizeof h->block_);
+    memset(h->reserved_, 0, sizeof h->reserved_);
     h->magic_ = kMagic;
     h->hashbitlen_ = hashbitlen;
     h->block_bits_ = 0;

@@ -8,7 +8,12 @@
 
 namespace quilo {
 
-inline void wipe(void *p, size_t n) { explicit_bzero(p, n); }
+// The empty asm claims to read the memory, so the stores stay; with a size
+// known at compile time they are a few inline vector stores, not a call.
+inline __attribute__((always_inline)) void wipe(void *p, size_t n) {
+    memset(p, 0, n);
+    __asm__ __volatile__("" : : "r"(p) : "memory");
+}
 
 }  // namespace quilo
 
