@@ -21,7 +21,6 @@ QB_INLINE void run_engine(const uint8_t *data, uint64_t databitlen, uint8_t *dig
         quilo_permute(v, k);
         squeeze_words<Words>(v, digest + 16 * Words);
     }
-    wipe_bytes(v, sizeof v);
 }
 
 // The engines stay out of line so that each appears under its own name in
@@ -44,6 +43,16 @@ QB_ENGINE void quilo1024_hash(const uint8_t *data, uint64_t databitlen, uint8_t 
     run_engine<2, 4, true>(data, databitlen, digest);
 }
 
+// Clears the stack the engines used. Their state vectors live in registers
+// and in spill slots of the compiler's choosing, which no wipe of a variable
+// reaches; a call made right after an engine returns, from the same caller,
+// runs on the same stack, and this one zeroes more of it than an engine's
+// frame takes (about 1.2 KiB).
+QB_ENGINE void wipe_engine_stack() {
+    alignas(32) uint8_t frame[2048];
+    wipe_bytes(frame, sizeof frame);
+}
+
 }  // namespace
 
 int32_t bench_crypt_hash(int32_t hashbitlen, const uint8_t *data, uint64_t databitlen,
@@ -56,17 +65,15 @@ int32_t bench_crypt_hash(int32_t hashbitlen, const uint8_t *data, uint64_t datab
     }
     if (hashbitlen == 768) {
         quilo768_hash(data, databitlen, digest);
-        return 0;
-    }
-    if (hashbitlen == 1024) {
+    } else if (hashbitlen == 1024) {
         quilo1024_hash(data, databitlen, digest);
-        return 0;
-    }
-    if (hashbitlen == 512) {
+    } else if (hashbitlen == 512) {
         quilo512_hash(data, databitlen, digest);
-        return 0;
+    } else {
+        return 2;
     }
-    return 2;
+    wipe_engine_stack();
+    return 0;
 }
 
 extern "C" QUILO_API int32_t CryptHash(int32_t hashbitlen, const uint8_t *data,

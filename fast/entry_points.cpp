@@ -14,18 +14,21 @@ int32_t CryptHash(int32_t hashbitlen, const uint8_t *data, uint64_t databitlen, 
     switch (hashbitlen) {
     case 1024:
         ql_hash1024(data, databitlen, digest);
-        return 0;
+        break;
     case 768:
         ql_hash768_fast(data, databitlen, digest);
-        return 0;
+        break;
     case 512:
         ql_hash512_fast(data, databitlen, digest);
-        return 0;
+        break;
     default:
         return -2;
     }
+    ql_wipe_stack();
+    return 0;
 }
 
 void quilo1024_hash(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
     ql_hash1024(data, databitlen, digest);
+    ql_wipe_stack();
 }

@@ -75,10 +75,17 @@ QL_INLINE void sponge(const uint8_t *data, uint64_t databitlen, uint8_t *digest)
         }
     }
     wipe(tail, sizeof tail);
-    wipe(&s, sizeof s);
 }
 
 }  // namespace
+
+__attribute__((noinline)) void ql_wipe_stack(void) {
+    // The sponge frames take about 1.1 KiB (the tail buffer and the vectors
+    // that do not fit in registers); twice that leaves room for other
+    // compilers' choices.
+    alignas(32) uint8_t frame[2048];
+    wipe(frame, sizeof frame);
+}
 
 void ql_hash512_fast(const uint8_t *data, uint64_t databitlen, uint8_t *digest) {
     sponge<192, 4, false>(data, databitlen, digest);

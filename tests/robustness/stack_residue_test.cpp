@@ -1,0 +1,106 @@
+// What a hash leaves on the stack: after a call returns, the stack below the
+// caller must hold neither the message's last bytes (the padded tail block)
+// nor the final state in nibble form (the digest's bytes, one nibble a byte),
+// which spill slots and stack copies of the state would keep.
+//
+// The probe reads the stack region the library's frames used, through a
+// large uninitialised array in a function called right after the hash from
+// the same caller. Only meaningful without sanitizers, which move frames.
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "libquilo_host.h"
+#include "libraries.h"
+
+using namespace quilo_test;
+
+namespace {
+
+constexpr size_t kProbeBytes = 16384;
+
+// Copies the stack below the caller's frame, as the last calls left it.
+__attribute__((noinline)) void probe_stack(std::vector<uint8_t> &out) {
+    volatile uint8_t stack[kProbeBytes];
+    out.resize(kProbeBytes);
+    for (size_t i = 0; i < kProbeBytes; ++i) {
+        out[i] = stack[i];
+    }
+}
+
+__attribute__((noinline)) void run_hash(const std::function<void()> &hash) { hash(); }
+
+bool contains(const std::vector<uint8_t> &hay, const uint8_t *needle, size_t n) {
+    return std::search(hay.begin(), hay.end(), needle, needle + n) != hay.end();
+}
+
+// A message whose last 32 bytes are distinctive, of a length that leaves a
+// partial block for every rate, so that they pass through the tail buffer.
+std::vector<uint8_t> secret_message() {
+    std::vector<uint8_t> msg(1000);
+    for (size_t i = 0; i < msg.size(); ++i) {
+        msg[i] = static_cast<uint8_t>(0x5A ^ (i * 29 + 7));
+    }
+    return msg;
+}
+
+// Runs `hash` (which writes `digest`), then checks the stack for the
+// message's tail and for the first 16 digest bytes in nibble form.
+void expect_clean_stack(const std::function<void(std::vector<uint8_t> &)> &hash, size_t digest_bytes) {
+    const std::vector<uint8_t> msg = secret_message();
+    std::vector<uint8_t> digest(digest_bytes), stack;
+    run_hash([&] { hash(digest); });
+    probe_stack(stack);
+    uint8_t nibbles[32];
+    for (int i = 0; i < 16; ++i) {
+        nibbles[2 * i] = digest[i] >> 4;
+        nibbles[2 * i + 1] = digest[i] & 15;
+    }
+    EXPECT_FALSE(contains(stack, msg.data() + msg.size() - 32, 32)) << "the message's tail is left on the stack";
+    EXPECT_FALSE(contains(stack, nibbles, sizeof nibbles)) << "the final state is left on the stack";
+}
+
+class StackResidue : public ::testing::TestWithParam<int32_t> {};
+
+TEST_P(StackResidue, VectorLibrariesLeaveNoMessageOrState) {
+    const std::vector<uint8_t> msg = secret_message();
+    for (const char *name : {"fast", "bench"}) {
+        SCOPED_TRACE(name);
+        LoadedLibrary lib(library_named(name));
+        expect_clean_stack(
+            [&](std::vector<uint8_t> &digest) {
+                lib.crypt_hash()(GetParam(), msg.data(), 8 * msg.size(), digest.data());
+            },
+            GetParam() / 8);
+    }
+}
+
+TEST_P(StackResidue, LibquiloLeavesNoMessageOrStateOnAnyEngine) {
+    const std::vector<uint8_t> msg = secret_message();
+    for (const std::string &engine : libquilo_engines()) {
+        if (!processor_runs(engine)) {
+            continue;
+        }
+        SCOPED_TRACE(engine);
+        Libquilo lib(engine);
+        expect_clean_stack(
+            [&](std::vector<uint8_t> &digest) { lib.hash(GetParam(), msg.data(), msg.size(), digest.data()); },
+            GetParam() / 8);
+        quilo_hasher h;
+        expect_clean_stack(
+            [&](std::vector<uint8_t> &digest) {
+                lib.init(&h, GetParam());
+                lib.update(&h, msg.data(), msg.size());
+                lib.final(&h, digest.data());
+            },
+            GetParam() / 8);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DigestLengths, StackResidue, ::testing::Values(512, 768, 1024));
+
+}  // namespace
