@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,39 @@ inline double minimum(const std::vector<double> &v) { return *std::min_element(v
 inline void add(const std::string &name, std::function<void(benchmark::State &)> fn) {
     benchmark::RegisterBenchmark(name.c_str(), fn)->ComputeStatistics("min", minimum);
 }
+
+// The console table, and beside it the fastest ticks per byte of every
+// benchmark in the order they ran, so that a run can end with ratios taken
+// from that run alone.
+class BestTicksReporter : public benchmark::ConsoleReporter {
+public:
+    explicit BestTicksReporter(OutputOptions options) : ConsoleReporter(options) {}
+
+    void ReportRuns(const std::vector<Run> &runs) override {
+        for (const Run &run : runs) {
+            const auto counter = run.counters.find("ticks/B");
+            // Single runs, or the minimum over repetitions when only the
+            // aggregates are reported.
+            const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "min";
+            if (!usable || run.error_occurred || counter == run.counters.end()) {
+                continue;
+            }
+            const std::string name = run.run_name.str();
+            const auto it = best_.find(name);
+            if (it == best_.end()) {
+                order_.push_back(name);
+                best_[name] = counter->second.value;
+            } else {
+                it->second = std::min(it->second, counter->second.value);
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+protected:
+    std::vector<std::string> order_;
+    std::map<std::string, double> best_;
+};
 
 }  // namespace quilo_bench
 

@@ -76,30 +76,10 @@ void register_evp(const std::string &label, const EVP_MD *md) {
     }
 }
 
-// Keeps the fastest ticks per byte of every benchmark, to close the run with
-// ratios from this run alone.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Ends the run with ratios from its own figures.
+class RatioReporter : public quilo_bench::BestTicksReporter {
 public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            const auto counter = run.counters.find("ticks/B");
-            const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "min";
-            if (!usable || run.error_occurred || counter == run.counters.end()) {
-                continue;
-            }
-            const std::string name = run.run_name.str();
-            const auto it = best_.find(name);
-            if (it == best_.end()) {
-                order_.push_back(name);
-                best_[name] = counter->second.value;
-            } else {
-                it->second = std::min(it->second, counter->second.value);
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    using BestTicksReporter::BestTicksReporter;
 
     // Each EVP figure as time relative to libquilo at the same size (1.00 is
     // no overhead), and SHA3-512 throughput relative to it.
@@ -116,9 +96,6 @@ public:
         }
     }
 
-private:
-    std::vector<std::string> order_;
-    std::map<std::string, double> best_;
 };
 
 }  // namespace

@@ -111,33 +111,10 @@ EVP_MD *register_openssl(const char *label, const char *algorithm) {
     return md;
 }
 
-// The console table, and beside it the fastest ticks per byte of every
-// benchmark, so that the run can end with ratios taken from this one run.
-class RatioReporter : public benchmark::ConsoleReporter {
+// Ends the run with ratios from its own figures.
+class RatioReporter : public quilo_bench::BestTicksReporter {
 public:
-    explicit RatioReporter(OutputOptions options) : ConsoleReporter(options) {}
-
-    void ReportRuns(const std::vector<Run> &runs) override {
-        for (const Run &run : runs) {
-            const auto counter = run.counters.find("ticks/B");
-            // Single runs, or the minimum over repetitions when only the
-            // aggregates are reported.
-            const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "min";
-            if (!usable || run.error_occurred || counter == run.counters.end()) {
-                continue;
-            }
-            const std::string name = run.run_name.str();
-            const double value = counter->second.value;
-            const auto it = best_.find(name);
-            if (it == best_.end()) {
-                order_.push_back(name);
-                best_[name] = value;
-            } else if (value < it->second) {
-                it->second = value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
+    using BestTicksReporter::BestTicksReporter;
 
     // Time of each libquilo benchmark relative to quilo_fast's CryptHash
     // for the same digest length and size.
@@ -173,9 +150,6 @@ public:
         }
     }
 
-private:
-    std::vector<std::string> order_;  // in the order the benchmarks ran
-    std::map<std::string, double> best_;
 };
 
 }  // namespace
