@@ -13,31 +13,6 @@ namespace quilo_test {
 
 const DigestChoice kMacDigests[3] = {{"QUILO-512", 512}, {"QUILO-768", 768}, {"QUILO-1024", 1024}};
 
-Bytes quilo_digest(int32_t bits, const Bytes &msg) {
-    Bytes out(static_cast<size_t>(bits) / 8);
-    EXPECT_EQ(quilo_hash(bits, msg.data(), msg.size(), out.data()), QUILO_OK);
-    return out;
-}
-
-Bytes reference_hmac(int32_t bits, const Bytes &key, const Bytes &msg) {
-    const size_t block = static_cast<size_t>(2560 - 2 * bits) / 8;
-    Bytes k0 = key;
-    if (k0.size() > block) {
-        k0 = quilo_digest(bits, key);
-        k0.resize(std::min(k0.size(), block));
-    }
-    k0.resize(block, 0);
-    Bytes inner(block), outer(block);
-    for (size_t i = 0; i < block; ++i) {
-        inner[i] = static_cast<uint8_t>(k0[i] ^ 0x36);
-        outer[i] = static_cast<uint8_t>(k0[i] ^ 0x5c);
-    }
-    inner.insert(inner.end(), msg.begin(), msg.end());
-    const Bytes inner_digest = quilo_digest(bits, inner);
-    outer.insert(outer.end(), inner_digest.begin(), inner_digest.end());
-    return quilo_digest(bits, outer);
-}
-
 std::vector<int> drain_errors() {
     std::vector<int> reasons;
     for (unsigned long e = ERR_get_error(); e != 0; e = ERR_get_error()) {

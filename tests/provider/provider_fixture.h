@@ -14,17 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "reference_hmac.h"
+
 namespace quilo_test {
-
-using Bytes = std::vector<uint8_t>;
-
-// Quilo-`bits` of `msg`, from libquilo.
-Bytes quilo_digest(int32_t bits, const Bytes &msg);
-
-// HMAC (RFC 2104) over Quilo-`bits` with the block B equal to the rate
-// (2560 - 2 bits) / 8 bytes; a key longer than B is replaced by the first
-// min(digest, B) bytes of its digest. Built from quilo_hash alone.
-Bytes reference_hmac(int32_t bits, const Bytes &key, const Bytes &msg);
 
 // The digest names QUILO-HMAC takes, with their lengths in bits.
 struct DigestChoice {
