@@ -34,27 +34,15 @@ bool always_safe(unsigned char c) {
     return isalnum(c) || strchr("%+,-./_]", c) != nullptr;
 }
 
-// Whether `name` can be shown bare.
-bool shows_bare(const std::string &name) {
-    if (name.empty()) {
-        return false;
-    }
+// Whether every character of `name` passes: an ASCII one if
+// `ascii_ok(c, i)` says so, any other if it is printable in the locale.
+template <typename AsciiOk>
+bool every_char(const std::string &name, AsciiOk ascii_ok) {
     mbstate_t state{};
     for (size_t i = 0; i < name.size();) {
         const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x80 && !always_safe(c)) {
-            // '#' and '~' matter only first, braces only alone; any other
-            // printable ASCII character that is not special to a shell is
-            // fine ('@' for instance).
-            if (c == '#' || c == '~') {
-                if (i == 0) {
-                    return false;
-                }
-            } else if (c == '{' || c == '}') {
-                if (name.size() == 1) {
-                    return false;
-                }
-            } else if (!isprint(c) || strchr(" !\"$&'()*;<=>?[\\^`|:", c) != nullptr) {
+        if (c < 0x80) {
+            if (!ascii_ok(c, i)) {
                 return false;
             }
             ++i;
@@ -69,33 +57,33 @@ bool shows_bare(const std::string &name) {
     return true;
 }
 
+// Whether `name` can be shown bare.
+bool shows_bare(const std::string &name) {
+    return !name.empty() && every_char(name, [&](unsigned char c, size_t i) {
+        // '#' and '~' matter only first, braces only alone; any other
+        // printable ASCII character that is not special to a shell is fine
+        // ('@' for instance).
+        if (always_safe(c)) {
+            return true;
+        }
+        if (c == '#' || c == '~') {
+            return i != 0;
+        }
+        if (c == '{' || c == '}') {
+            return name.size() != 1;
+        }
+        return isprint(c) && strchr(" !\"$&'()*;<=>?[\\^`|:", c) == nullptr;
+    });
+}
+
 // Whether a quoted name can go in double quotes instead: it holds a single
 // quote, and nothing else that a shell or C would read differently there.
 bool double_quotes_suit(const std::string &name) {
-    if (name.find('\'') == std::string::npos) {
-        return false;
-    }
-    mbstate_t state{};
-    for (size_t i = 0; i < name.size();) {
-        const unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x80) {
-            const bool compat = always_safe(c) || c == ' ' || c == '\'' || c == ':' ||
-                                ((c == '#' || c == '~') && i == 0) ||
-                                ((c == '{' || c == '}') && name.size() == 1) ||
-                                (isprint(c) && strchr("#~{}!\"$&()*;<=>?[\\^`|", c) == nullptr);
-            if (!compat) {
-                return false;
-            }
-            ++i;
-            continue;
-        }
-        const Char ch = next_char(name, i, state);
-        if (!ch.printable) {
-            return false;
-        }
-        i += ch.len;
-    }
-    return true;
+    return name.find('\'') != std::string::npos && every_char(name, [&](unsigned char c, size_t i) {
+        return always_safe(c) || c == ' ' || c == '\'' || c == ':' || ((c == '#' || c == '~') && i == 0) ||
+               ((c == '{' || c == '}') && name.size() == 1) ||
+               (isprint(c) && strchr("#~{}!\"$&()*;<=>?[\\^`|", c) == nullptr);
+    });
 }
 
 char escape_letter(unsigned char c) {
