@@ -3,12 +3,15 @@
 //
 //   quilo_kat_gen LIBRARY OUTDIR
 //   quilo_kat_gen --extremely-long LIBQUILO OUTDIR
+//   quilo_kat_gen --intermediate OUTDIR
 //
 // LIBRARY is the reference library to load (libquilo_ref.so.1). The messages
 // come from a fixed generator, described in each file's header, so the files
 // can be rebuilt and checked byte for byte. The extremely long messages (a
 // gigabyte each) are streamed through libquilo instead, which the reference
 // library, copying its message bit by bit, would take far too long for.
+// The intermediate values come from the reference library's internal steps,
+// linked into this program.
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "intermediate_values.h"
 #include "quilo.h"
 #include "quilo_hasher.h"
 
@@ -163,8 +167,14 @@ int main(int argc, char **argv) {
     if (argc == 4 && std::string(argv[1]) == "--extremely-long") {
         return write_extremely_long(argv[2], argv[3]) ? 0 : 1;
     }
+    if (argc == 3 && std::string(argv[1]) == "--intermediate") {
+        return write_intermediate_values(argv[2]) ? 0 : 1;
+    }
     if (argc != 3) {
-        fputs("usage: quilo_kat_gen LIBRARY OUTDIR\n       quilo_kat_gen --extremely-long LIBQUILO OUTDIR\n", stderr);
+        fputs("usage: quilo_kat_gen LIBRARY OUTDIR\n"
+              "       quilo_kat_gen --extremely-long LIBQUILO OUTDIR\n"
+              "       quilo_kat_gen --intermediate OUTDIR\n",
+              stderr);
         return 2;
     }
     void *handle = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
