@@ -21,7 +21,20 @@ install(TARGETS quilo ${QUILO_LIBRARY_TARGETS}
                 NAMELINK_COMPONENT Development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-install(TARGETS quilosum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+install(TARGETS quilosum quilo_kat_gen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+
+# Man pages: quilosum(1), quilo_kat_gen(1), and libquilo(3), which each
+# function's name also opens.
+install(FILES ${PROJECT_SOURCE_DIR}/man/quilosum.1 ${PROJECT_SOURCE_DIR}/man/quilo_kat_gen.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/man/libquilo.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
+foreach(fn quilo_hasher_init quilo_hasher_update quilo_hasher_update_bits quilo_hasher_final
+           quilo_hash quilo_engine)
+  file(WRITE ${PROJECT_BINARY_DIR}/man/${fn}.3 ".so man3/libquilo.3\n")
+  install(FILES ${PROJECT_BINARY_DIR}/man/${fn}.3
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
+endforeach()
 
 install(EXPORT QuiloTargets
         NAMESPACE Quilo::
