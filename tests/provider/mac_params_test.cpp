@@ -66,7 +66,7 @@ std::vector<CallCase> refused_calls(const char *other, const Bytes &new_key) {
                                        OSSL_PARAM_UNMODIFIED};
     return {
         {"unknown digest", {digest_param("SHA256")}},
-        {"digest of another family's length", {digest_param("QUILO-256")}},
+        {"digest of a length Quilo lacks", {digest_param("QUILO-256")}},
         {"digest as octets", {digest_as_octets}},
         {"digest as a UTF-8 pointer", {digest_as_pointer}},
         {"digest with NULL data", {null_param(OSSL_MAC_PARAM_DIGEST, OSSL_PARAM_UTF8_STRING)}},
