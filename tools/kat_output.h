@@ -1,5 +1,5 @@
-// What every file quilo_kat_gen writes shares: the opening lines naming the
-// file and the algorithm, and bytes as upper-case hex.
+// What every file quilo_kat_gen writes shares: its creation with the opening
+// lines naming the file and the algorithm, and bytes as upper-case hex.
 #ifndef QUILO_TOOLS_KAT_OUTPUT_H
 #define QUILO_TOOLS_KAT_OUTPUT_H
 
@@ -15,8 +15,16 @@ inline void put_hex(FILE *out, const uint8_t *bytes, size_t n) {
     }
 }
 
-inline void put_file_title(FILE *out, const std::string &name, int hashbitlen) {
+// Creates dir/name and writes its opening lines; null (reported) on failure.
+inline FILE *open_kat_file(const std::string &dir, const std::string &name, int hashbitlen) {
+    const std::string path = dir + "/" + name;
+    FILE *out = fopen(path.c_str(), "w");
+    if (out == nullptr) {
+        perror(path.c_str());
+        return nullptr;
+    }
     fprintf(out, "# %s\n# Algorithm: Quilo-%d (rate %d bits)\n", name.c_str(), hashbitlen, 2560 - 2 * hashbitlen);
+    return out;
 }
 
 #endif  // QUILO_TOOLS_KAT_OUTPUT_H
