@@ -6,20 +6,15 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
+import { hmacFailures } from './cases.mjs';
 import { ENGINES, hex } from './support.mjs';
 
 const CASES = JSON.parse(readFileSync(new URL('./fixtures/hmac.json', import.meta.url), 'utf8'));
-const pattern = (n) => Uint8Array.from({ length: n }, (_, i) => (i * 7 + 1) % 256);
 
 for (const [engine, api] of Object.entries(ENGINES)) {
   test(`HMAC equals the OpenSSL provider's on ${engine}`, () => {
-    for (const { name, keyBytes, msgBytes, mac } of CASES) {
-      const msg = pattern(msgBytes);
-      const h = api.createHmac(name, pattern(keyBytes));
-      // The message in two updates, the first of them empty.
-      h.update(msg.subarray(0, 0)).update(msg);
-      assert.equal(h.digest('hex'), mac, `${name} key ${keyBytes} B, message ${msgBytes} B`);
-    }
+    assert.equal(CASES.length, 72);
+    assert.deepEqual(hmacFailures(api, CASES), []);
   });
 }
 

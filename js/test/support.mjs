@@ -1,5 +1,5 @@
-// What the tests share: the engines to run, the known-answer files of
-// tests/kat/, and a few byte helpers.
+// What the Node tests share: the engines to run, where tests/kat/ is,
+// and a few helpers.
 import { readFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -17,22 +17,6 @@ if (best.engine() === 'wasm-relaxed') ENGINES['wasm-relaxed'] = best;
 export const DEFAULT = best;
 
 export const hex = (bytes) => Buffer.from(bytes).toString('hex');
-export const fromHex = (s) => new Uint8Array(Buffer.from(s, 'hex'));
-
-// The { len, msg, md } entries of a Len / Msg / MD file.
-export function readKat(file) {
-  const entries = [];
-  let len = null;
-  let msg = null;
-  for (const line of readFileSync(join(KAT_DIR, file), 'utf8').split('\n')) {
-    const m = /^(Len|Msg|MD) = ([0-9A-Fa-f]+)$/.exec(line.trim());
-    if (!m) continue;
-    if (m[1] === 'Len') len = Number(m[2]);
-    else if (m[1] === 'Msg') msg = fromHex(m[2]);
-    else entries.push({ len, msg: msg.subarray(0, Math.ceil(len / 8)), md: m[2].toLowerCase() });
-  }
-  return entries;
-}
 
 // Fields of a Name = value file (the extremely long messages).
 export function readFields(file) {
