@@ -85,9 +85,10 @@ function createApi(exports) {
   const CHUNK_SIZE = exports.quilo_wasm_chunk_size();
   let view = new Uint8Array(memory.buffer);
 
-  // The module's memory; a new view only if the memory ever grew.
+  // The module's memory. The module never grows it, but if it did, the old
+  // view would be detached (length 0) and a new one is made.
   function heap() {
-    if (view.buffer !== memory.buffer) view = new Uint8Array(memory.buffer);
+    if (view.length === 0) view = new Uint8Array(memory.buffer);
     return view;
   }
 
