@@ -14,6 +14,7 @@
 #include <wasm_simd128.h>
 
 #include "engine.h"
+#include "portable_round.h"
 #include "wipe.h"
 
 #define QW_INLINE inline __attribute__((always_inline))
@@ -39,19 +40,6 @@ constexpr int kAlpha[40] = {
 };
 constexpr int kRho[10] = {4, 1, 3, 0, 7, 0, 5, 3, 5, 1};
 
-// Round constants, XORed into the upper half of word 0 (bytes 0 .. 7, one
-// hexadecimal digit each) at the end of round i.
-constexpr uint32_t kRoundConstants[40] = {
-    0x2C387D69, 0x988CC9DD, 0xF0E4A1B5, 0x21357064, 0x8397D2C6,
-    0xC7D39682, 0x4F5B1E0A, 0x5E4A0F1B, 0x7C682D39, 0x392D687C,
-    0xB3A7E2F6, 0xA7B3F6E2, 0x8E9ADFCB, 0xDCC88D99, 0x786C293D,
-    0x30246175, 0xA1B5F0E4, 0x8296D3C7, 0xC5D19480, 0x4A5E1B0F,
-    0x55410410, 0x6B7F3A2E, 0x17034652, 0xEFFBBEAA, 0x1F0B4E5A,
-    0xFFEBAEBA, 0x3F2B6E7A, 0xBFABEEFA, 0xBEAAEFFB, 0xBCA8EDF9,
-    0xB9ADE8FC, 0xB2A6E3F7, 0xA5B1F4E0, 0x8B9FDACE, 0xD7C38692,
-    0x6F7B3E2A, 0x1E0A4F5B, 0xFDE9ACB8, 0x3A2E6B7F, 0xB4A0E5F1,
-};
-
 // The round constants in nibble form, worked out at compile time.
 struct RoundConstantNibbles {
     alignas(16) uint8_t round[40][16];
@@ -61,7 +49,8 @@ constexpr RoundConstantNibbles make_round_constant_nibbles() {
     RoundConstantNibbles c{};
     for (int i = 0; i < 40; ++i) {
         for (int n = 0; n < 8; ++n) {
-            c.round[i][n] = static_cast<uint8_t>((kRoundConstants[i] >> (28 - 4 * n)) & 0xF);
+            // RC[i] goes into the upper half of word 0: bytes 0 .. 7, one digit each.
+            c.round[i][n] = static_cast<uint8_t>((quilo::portable::kRoundConstants[i] >> (28 - 4 * n)) & 0xF);
         }
     }
     return c;
@@ -95,32 +84,8 @@ QW_INLINE v128 s_layer(v128 x) { return lookup(wasm_i8x16_const(QW_SBOX), x); }
 
 // ---- Linear layer ---------------------------------------------------------
 
-// New row r is the XOR of old rows {0 2 6 7 8}, {2 4 5 8 9}, {0 3 5 6 9},
-// {1 4 5 6 7}, {1 3 7 8 9}, {0 1 2 5 7 9}, {0 3 4 5 7 8}, {2 3 4 6 7 9},
-// {1 2 3 5 6 8}, {0 1 4 6 8 9}, at one word position: 25 XORs through
-// shared partial sums instead of 45, reading old rows or sums only.
-QW_INLINE void linear_layer(v128 r[10]) {
-    // Pair sums A(i) = r(i) ^ r(i+5).
-    const v128 a0 = xorv(r[0], r[5]), a1 = xorv(r[1], r[6]), a2 = xorv(r[2], r[7]),
-               a3 = xorv(r[3], r[8]), a4 = xorv(r[4], r[9]);
-    // Triple sums B(i) = r(i) ^ A(i+1).
-    const v128 b0 = xorv(r[0], a1), b1 = xorv(r[1], a2), b2 = xorv(r[2], a3),
-               b3 = xorv(r[3], a4), b4 = xorv(r[4], a0);
-    // Five-row sums C(i) = B(i) ^ A(i+3).
-    const v128 c0 = xorv(b0, a3), c1 = xorv(b1, a4), c2 = xorv(b2, a0),
-               c3 = xorv(b3, a1), c4 = xorv(b4, a2);
-    // The new rows of six terms, then those of five from them.
-    r[5] = xorv(b4, c1);
-    r[6] = xorv(b2, c4);
-    r[7] = xorv(b1, c3);
-    r[8] = xorv(b0, c2);
-    r[9] = xorv(b3, c0);
-    r[0] = xorv(c1, r[9]);
-    r[1] = xorv(c3, r[8]);
-    r[2] = xorv(c4, r[7]);
-    r[3] = xorv(c0, r[6]);
-    r[4] = xorv(c2, r[5]);
-}
+// The portable engine's, on v128 values: the XORs are v128.xor.
+using quilo::portable::linear_layer;
 
 // ---- Word move ------------------------------------------------------------
 
