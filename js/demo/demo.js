@@ -16,6 +16,7 @@ worker.onmessage = ({ data }) => {
   const view = views.get(data.id);
   if (data.type === 'progress') {
     view.bar.value = data.done;
+    view.box.dataset.progressUpdates = Number(view.box.dataset.progressUpdates || 0) + 1;
   } else if (data.type === 'digest') {
     const line = document.createElement('code');
     line.dataset.name = data.name;

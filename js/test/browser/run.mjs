@@ -80,6 +80,10 @@ try {
     Array.from(document.querySelectorAll('.file'), (box) => [box.dataset.file, Object.fromEntries(
       Array.from(box.querySelectorAll('code'), (c) => [c.dataset.name, c.querySelector('.hex').textContent]))])));
   const engine = await page.textContent('#engine');
+  // The 64 MiB file moved its progress bar along the way (every 4 MiB, three passes).
+  const updates = Number(await page.getAttribute('.file[data-file="big.bin"]', 'data-progress-updates'));
+  console.log(`demo: ${updates} progress updates for big.bin`);
+  assert.ok(updates >= 40, `${updates} progress updates`);
   for (const [file, digests] of Object.entries(expected)) {
     for (const [name, md] of Object.entries(digests)) {
       const ok = shown[file]?.[name] === md;
