@@ -282,9 +282,19 @@ function createApi(exports) {
   }
 
   // Hashes the chunks of any async iterable (Node streams, web streams)
-  // or a web ReadableStream without one.
+  // or a web ReadableStream without one. When the source fails, the
+  // partial state is wiped all the same.
   async function hashStream(name, source) {
     const hasher = createHash(name);
+    try {
+      return await consume(hasher, source);
+    } catch (e) {
+      hasher.digest();
+      throw e;
+    }
+  }
+
+  async function consume(hasher, source) {
     if (source && typeof source[Symbol.asyncIterator] !== 'function' &&
         typeof source[Symbol.iterator] !== 'function' && typeof source.getReader === 'function') {
       const reader = source.getReader();
