@@ -82,13 +82,13 @@ TEST_F(SharedStreams, OperandsThatAreOneStream) {
 // A check list naming standard input twice: the first line gets the
 // stream, the second what is left.
 TEST_F(SharedStreams, CheckListNamingStandardInputTwice) {
-    const auto [quilo, sha] = expected({{"-", "big"}, {"a", "a"}, {"-", ""}});
+    const auto [quilo, sha] = expected({{"-", "big"}, {"a", "a"}, {"/dev/stdin", ""}});
     write_file("sums.q", quilo);
     write_file("sums.sha", sha);
     for (const char *t : {"sha512sum sums.sha", "$Q -j 4 sums.q"}) {
         const RunResult r = run(std::string(kPausingWriter) + " | " + t + " -c");
         EXPECT_EQ(r.status, 0) << t << ": " << r.err;
-        EXPECT_EQ(r.out, "-: OK\na: OK\n-: OK\n") << t;
+        EXPECT_EQ(r.out, "-: OK\na: OK\n/dev/stdin: OK\n") << t;
     }
 }
 
