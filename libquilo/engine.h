@@ -61,6 +61,9 @@ enum EngineId : uint8_t {
 extern const Engine engine_portable;
 extern const Engine engine_avx2;
 extern const Engine engine_avx512;
+// Built into the WebAssembly modules only, one engine a module.
+extern const Engine engine_wasm_simd128;
+extern const Engine engine_wasm_relaxed;
 
 }  // namespace quilo
 
