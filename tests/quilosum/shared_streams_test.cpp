@@ -4,6 +4,7 @@
 // second what is left.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,17 +41,21 @@ protected:
         for (const auto &[name, content] : lines) {
             const std::vector<uint8_t> bytes = content == "big" ? big_ : content == "a" ? a_ : std::vector<uint8_t>{};
             quilo += line(name, bytes);
-            const std::string file = content.empty() ? "/dev/null" : content;
-            sha += run("sha512sum < " + file).out.substr(0, 128) + "  " + name + "\n";
+            std::string &hex = sha512_of_[content];
+            if (hex.empty()) {
+                hex = run("sha512sum < " + (content.empty() ? std::string("/dev/null") : content)).out.substr(0, 128);
+            }
+            sha += hex + "  " + name + "\n";
         }
         return {quilo, sha};
     }
 
     const std::vector<uint8_t> big_ = make_bytes(3 << 20, Fill::Random, 41);
     const std::vector<uint8_t> a_ = make_bytes(100, Fill::Random, 42);
+    std::map<std::string, std::string> sha512_of_;
 };
 
-const char kPausingWriter[] = "{ head -c 1000000 big; sleep 0.2; tail -c +1000001 big; }";
+const char kPausingWriter[] = "{ head -c 1000000 big; sleep 0.1; tail -c +1000001 big; }";
 
 // Operands that name one stream are read in their order, the regular files
 // among them at any time; output keeps argument order.
