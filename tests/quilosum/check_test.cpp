@@ -52,7 +52,10 @@ protected:
             if (kind == "T=") {
                 text += (sha512 ? "SHA512 (" : "Quilo-512 (") + name + ") = " + hex + "\n";
             } else {
-                const std::string separator = kind == "*" ? " *" : kind == "_" ? " " : kind == "=" || kind == "!" ? "  " : kind;
+                std::string separator = kind;  // the tab forms
+                if (kind == "=" || kind == "!" || kind == "*" || kind == "_") {
+                    separator = kind == "*" ? " *" : kind == "_" ? " " : "  ";
+                }
                 text += hex + separator + name + "\n";
             }
         }
@@ -63,7 +66,8 @@ protected:
         if (sha512) {
             std::string &hex = sha512_of_[name];
             if (hex.empty()) {
-                hex = run("sha512sum < " + shell_quote(name) + " 2>/dev/null || sha512sum </dev/null").out.substr(0, 128);
+                hex = run("sha512sum < " + shell_quote(name) + " 2>/dev/null || sha512sum </dev/null")
+                          .out.substr(0, 128);
             }
             return hex;
         }
@@ -170,12 +174,15 @@ TEST_F(Check, ResultsAsTheLinesArrive) {
 
 // Memory stays flat however long the list or its lines: an endless list
 // (cut at three million lines) and a line of 64 MiB are never held whole,
-// and the outcome is sha512sum's.
+// and the outcome is sha512sum's. AddressSanitizer holds freed blocks back
+// for a while (256 MiB by default); a small quarantine keeps them in view.
 TEST_F(Check, MemoryStaysFlat) {
-    const RunResult small = run("echo y | $Q -c");
+    const std::string env =
+        QUILOSUM_INSTRUMENTED ? "export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4; " : "";
+    const RunResult small = run(env + "echo y | $Q -c");
     ASSERT_EQ(small.status, 1);
     for (const char *list : {"yes | head -n 3000000", "{ head -c 64M /dev/zero | tr '\\0' 0; echo; cat sums.$S; }"}) {
-        const std::string command = std::string(list) + " | $T -c";
+        const std::string command = env + list + " | $T -c";
         const RunResult want = run("T=sha512sum S=sha && sha512sum a > sums.sha && " + command);
         const RunResult got = run("T=$Q S=q && $Q a > sums.q && " + command);
         EXPECT_EQ(got.status, want.status) << list;
