@@ -13,7 +13,9 @@
 
 namespace quilo {
 
-// Bytes of the state in any engine's form, 64-byte aligned wherever it lives.
+// Bytes of the state in any engine's form. The state lives in the caller's
+// hasher, which may sit at any address, so engines read and write it with
+// unaligned moves and assume no alignment of it.
 constexpr size_t kStateBytes = 640;
 
 struct Engine {
@@ -72,6 +74,9 @@ extern const Engine engine_avx512;
 extern const Engine engine_neon;
 extern const Engine engine_neon_sha3;
 #endif
+// Built into the WebAssembly modules only, one engine a module.
+extern const Engine engine_wasm_simd128;
+extern const Engine engine_wasm_relaxed;
 
 }  // namespace quilo
 

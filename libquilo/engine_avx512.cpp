@@ -150,6 +150,11 @@ struct Constants {
 
 QA_INLINE Row load_row(const uint8_t *p) { return _mm512_load_si512(p); }  // p is 64-byte aligned
 
+// The state may sit at any address (engine.h): unaligned moves, which cost
+// nothing more when it happens to be aligned.
+QA_INLINE Row load_state_row(const uint8_t *p) { return _mm512_loadu_si512(p); }
+QA_INLINE void store_state_row(uint8_t *p, Row r) { _mm512_storeu_si512(p, r); }
+
 QA_INLINE Constants load_constants() {
     Constants c;
     c.sbox = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i *>(kSbox)));
@@ -232,13 +237,13 @@ QA_INLINE Row expand32(const uint8_t *bytes) {
 
 QA_INLINE void load_state(Rows &s, const uint8_t *state) {
     for (int j = 0; j < kRows; ++j) {
-        s.r[j] = load_row(state + 64 * j);
+        s.r[j] = load_state_row(state + 64 * j);
     }
 }
 
 QA_INLINE void store_state(uint8_t *state, const Rows &s) {
     for (int j = 0; j < kRows; ++j) {
-        _mm512_store_si512(state + 64 * j, s.r[j]);
+        store_state_row(state + 64 * j, s.r[j]);
     }
 }
 
@@ -275,7 +280,7 @@ void permute(uint8_t *state) {
 // of every pair is kept.
 void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
     for (size_t done = 0; done < bytes; done += 32) {
-        const Row v = load_row(state + 2 * done);
+        const Row v = load_state_row(state + 2 * done);
         const __m256i packed =
             _mm512_cvtepi16_epi8(_mm512_or_si512(_mm512_slli_epi16(v, 4), _mm512_srli_epi16(v, 8)));
         if (bytes - done >= 32) {
