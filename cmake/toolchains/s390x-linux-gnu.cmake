@@ -1,12 +1,3 @@
-# Cross build for s390x Linux with Debian's cross compilers
-# (g++-s390x-linux-gnu); programs run under qemu-user, which ctest puts in
-# front of every test. QEMU_CPU in the environment picks another processor.
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR s390x)
-set(CMAKE_CXX_COMPILER s390x-linux-gnu-g++)
-set(CMAKE_FIND_ROOT_PATH /usr/s390x-linux-gnu)
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-s390x -L /usr/s390x-linux-gnu)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Cross build for s390x Linux (big-endian): see debian-cross.cmake.
+set(QUILO_CROSS_ARCH s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)
