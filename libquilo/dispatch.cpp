@@ -102,4 +102,6 @@ bool engine_usable(unsigned id) { return id < kEngineCount && ((current_choice()
 
 const Engine &engine(EngineId id) { return *kEngines[id]; }
 
+const LaneEngine *lane_engine(EngineId id) { return id == kEngineAvx512 ? &lanes_avx512 : nullptr; }
+
 }  // namespace quilo

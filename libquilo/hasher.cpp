@@ -5,6 +5,7 @@
 
 #include "dispatch.h"
 #include "hasher_internal.h"
+#include "mode.h"
 #include "quilo_hasher.h"
 #include "wipe.h"
 
@@ -16,23 +17,15 @@ static_assert(alignof(quilo_hasher) <= 64, "the hasher needs at most 64-byte ali
 static_assert(sizeof(quilo_hasher{}.state_) == kStateBytes, "every engine's state fits");
 
 constexpr uint32_t kMagic = 0x514C4F48;  // "QLOH"
-constexpr size_t kMaxRateBytes = 192;
 
-bool valid_length(int32_t hashbitlen) {
-    return hashbitlen == 512 || hashbitlen == 768 || hashbitlen == 1024;
-}
+}  // namespace
 
-// Block bytes: the rate is 2560 - 2 d bits.
-size_t rate_bytes(int32_t hashbitlen) { return static_cast<size_t>(2560 - 2 * hashbitlen) / 8; }
-
-// Whether `h` is a hasher that init set up, with fields this code can trust:
-// a damaged one must never send the buffering out of its block.
+// A damaged hasher must never send the buffering out of its block.
 bool intact(const quilo_hasher *h) {
     return h->magic_ == kMagic && valid_length(h->hashbitlen_) &&
            h->block_bits_ < 8 * rate_bytes(h->hashbitlen_) && engine_usable(h->engine_);
 }
 
-// The first check every update makes; QUILO_OK means go on.
 int32_t check_update(const quilo_hasher *h, const void *data, bool adds_bits) {
     if (h == nullptr) {
         return QUILO_ERR_NULL;
@@ -49,8 +42,8 @@ int32_t check_update(const quilo_hasher *h, const void *data, bool adds_bits) {
     return QUILO_OK;
 }
 
-// Appends whole bytes: tops up the buffered block, absorbs whole blocks
-// straight from `p`, and keeps the rest. The hasher is byte-aligned here.
+// Tops up the buffered block, absorbs whole blocks straight from `p`, and
+// keeps the rest.
 void absorb_bytes(quilo_hasher *h, const uint8_t *p, size_t n) {
     const Engine &e = engine(static_cast<EngineId>(h->engine_));
     const size_t rate = rate_bytes(h->hashbitlen_);
@@ -80,13 +73,7 @@ void absorb_bytes(quilo_hasher *h, const uint8_t *p, size_t n) {
     h->block_bits_ = static_cast<uint32_t>(8 * n);
 }
 
-// Pads the last `bits` message bits (below the rate; `bytes` holds them,
-// most significant bit first) into one or two blocks, absorbs them into
-// `state` and squeezes the digest. Wipes its copy of the tail.
-void finish(const Engine &e, uint8_t *state, const uint8_t *bytes, size_t bits,
-            int32_t hashbitlen, uint8_t *digest) {
-    const size_t rate = rate_bytes(hashbitlen);
-    alignas(64) uint8_t tail[2 * kMaxRateBytes];
+size_t pad_tail(const uint8_t *bytes, size_t bits, size_t rate, uint8_t *tail) {
     memset(tail, 0, 2 * rate);
     const size_t whole = bits / 8, partial = bits % 8;
     if (whole > 0) {  // the empty message may come with a null pointer
@@ -102,9 +89,10 @@ void finish(const Engine &e, uint8_t *state, const uint8_t *bytes, size_t bits,
     tail[whole] |= static_cast<uint8_t>(0x80u >> partial);
     const size_t blocks = bits == 8 * rate - 1 ? 2 : 1;
     tail[blocks * rate - 1] |= 0x01;
-    e.absorb(state, tail, blocks, rate);
-    wipe(tail, sizeof tail);
+    return blocks;
+}
 
+void squeeze(const Engine &e, uint8_t *state, int32_t hashbitlen, uint8_t *digest) {
     // Quilo-1024 reads 64 bytes, permutes once more, and reads 64 more.
     if (hashbitlen == 1024) {
         e.extract(state, digest, 64);
@@ -113,6 +101,19 @@ void finish(const Engine &e, uint8_t *state, const uint8_t *bytes, size_t bits,
     } else {
         e.extract(state, digest, static_cast<size_t>(hashbitlen) / 8);
     }
+}
+
+namespace {
+
+// Pads the last `bits` message bits into one or two blocks, absorbs them
+// into `state` and squeezes the digest. Wipes its copy of the tail.
+void finish(const Engine &e, uint8_t *state, const uint8_t *bytes, size_t bits,
+            int32_t hashbitlen, uint8_t *digest) {
+    const size_t rate = rate_bytes(hashbitlen);
+    alignas(64) uint8_t tail[2 * kMaxRateBytes];
+    e.absorb(state, tail, pad_tail(bytes, bits, rate, tail), rate);
+    wipe(tail, sizeof tail);
+    squeeze(e, state, hashbitlen, digest);
 }
 
 }  // namespace

@@ -1,0 +1,410 @@
+// Many messages at once, above the engines: which message runs in which
+// lane, when, and how each one's padding and squeeze fit in. An engine with
+// a multi-state form (LaneEngine) advances up to its number of lanes in
+// lockstep; a lane whose message ends takes the next, so messages of mixed
+// lengths keep the lanes busy. Engines without one hash the messages one by
+// one. The schedule depends on the messages' lengths, never on their bytes.
+#include <string.h>
+
+#include "dispatch.h"
+#include "hasher_internal.h"
+#include "mode.h"
+#include "quilo_hasher.h"
+#include "wipe.h"
+
+namespace quilo {
+namespace {
+
+constexpr size_t kMaxLanes = 4;
+
+// Quilo-1024's second half of the digest comes after one more permutation:
+// absorbing a zero block is that permutation, so it runs in lockstep too.
+alignas(64) constexpr uint8_t kZeroBlock[kMaxRateBytes] = {};
+
+// ---- quilo_hash_many ----------------------------------------------------------
+
+// A message in a lane goes through its whole blocks (read in place), its
+// padded tail, and for Quilo-1024 the zero block of the squeeze.
+enum class Phase : uint8_t { Body, Tail, Squeeze };
+
+struct MessageLane {
+    alignas(64) uint8_t state[kStateBytes];
+    alignas(64) uint8_t tail[2 * kMaxRateBytes];
+    const uint8_t *next;  // the lane's next block
+    size_t blocks;        // blocks left in this phase
+    size_t message;
+    Phase phase;
+};
+
+class ManyMessages {
+public:
+    ManyMessages(const Engine &e, int32_t hashbitlen, size_t count, const void *const *data,
+                 const size_t *lens, uint8_t *digests)
+        : e_(e), hashbitlen_(hashbitlen), rate_(rate_bytes(hashbitlen)), count_(count), data_(data),
+          lens_(lens), digests_(digests) {}
+
+    // Starts the lane's next message; false when none is left.
+    bool start(MessageLane &l) {
+        if (next_ == count_) {
+            return false;
+        }
+        l.message = next_++;
+        e_.init(l.state);
+        l.phase = Phase::Body;
+        l.next = static_cast<const uint8_t *>(data_[l.message]);
+        l.blocks = lens_[l.message] / rate_;
+        return true;
+    }
+
+    // Moves a lane whose phase has run out on to the next one with work,
+    // writing a digest and taking the next message on the way; false when
+    // the lane has nothing more to do.
+    bool refill(MessageLane &l) {
+        while (l.blocks == 0) {
+            uint8_t *digest = digests_ + l.message * static_cast<size_t>(hashbitlen_ / 8);
+            switch (l.phase) {
+            case Phase::Body: {
+                const size_t len = lens_[l.message], body = len - len % rate_;
+                const uint8_t *bytes = static_cast<const uint8_t *>(data_[l.message]);
+                l.blocks = pad_tail(body > 0 ? bytes + body : bytes, 8 * (len - body), rate_, l.tail);
+                l.next = l.tail;
+                l.phase = Phase::Tail;
+                break;
+            }
+            case Phase::Tail:
+                if (hashbitlen_ == 1024) {
+                    e_.extract(l.state, digest, 64);
+                    l.next = kZeroBlock;
+                    l.blocks = 1;
+                    l.phase = Phase::Squeeze;
+                    break;
+                }
+                e_.extract(l.state, digest, static_cast<size_t>(hashbitlen_ / 8));
+                if (!start(l)) {
+                    return false;
+                }
+                break;
+            case Phase::Squeeze:
+                e_.extract(l.state, digest + 64, 64);
+                if (!start(l)) {
+                    return false;
+                }
+                break;
+            }
+        }
+        return true;
+    }
+
+    void run(const LaneEngine &many) {
+        MessageLane lanes[kMaxLanes];
+        MessageLane *busy[kMaxLanes];
+        size_t active = 0;
+        const size_t most = many.lanes < kMaxLanes ? many.lanes : kMaxLanes;
+        while (active < most && start(lanes[active])) {
+            refill(lanes[active]);  // a message always has a tail to run
+            busy[active] = &lanes[active];
+            ++active;
+        }
+        while (active > 0) {
+            size_t step = busy[0]->blocks;
+            uint8_t *states[kMaxLanes];
+            const uint8_t *in[kMaxLanes];
+            for (size_t k = 0; k < active; ++k) {
+                step = busy[k]->blocks < step ? busy[k]->blocks : step;
+                states[k] = busy[k]->state;
+                in[k] = busy[k]->next;
+            }
+            many.absorb(states, in, active, step, rate_);
+            for (size_t k = 0; k < active;) {
+                MessageLane &l = *busy[k];
+                l.next += step * rate_;
+                l.blocks -= step;
+                if (refill(l)) {
+                    ++k;
+                } else {
+                    busy[k] = busy[--active];  // the lane is done: close the gap
+                }
+            }
+        }
+        wipe(lanes, sizeof lanes);
+    }
+
+private:
+    const Engine &e_;
+    const int32_t hashbitlen_;
+    const size_t rate_;
+    const size_t count_;
+    const void *const *data_;
+    const size_t *lens_;
+    uint8_t *digests_;
+    size_t next_ = 0;
+};
+
+}  // namespace
+
+int32_t hash_many_on(EngineId id, int32_t hashbitlen, size_t count, const void *const *data,
+                     const size_t *lens, uint8_t *digests) {
+    if (count > 0 && (data == nullptr || lens == nullptr || digests == nullptr)) {
+        return QUILO_ERR_NULL;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        if (data[i] == nullptr && lens[i] != 0) {
+            return QUILO_ERR_NULL;
+        }
+    }
+    if (!valid_length(hashbitlen)) {
+        return QUILO_ERR_HASHBITLEN;
+    }
+    const LaneEngine *many = lane_engine(id);
+    if (many == nullptr || count < 2) {
+        const size_t out = static_cast<size_t>(hashbitlen / 8);
+        for (size_t i = 0; i < count; ++i) {
+            hash_on(id, hashbitlen, data[i], lens[i], digests + i * out);
+        }
+        return QUILO_OK;
+    }
+    ManyMessages(engine(id), hashbitlen, count, data, lens, digests).run(*many);
+    return QUILO_OK;
+}
+
+// ---- quilo_hasher_update_many -------------------------------------------------
+
+namespace {
+
+// Updates are taken in windows of this many, so that the bookkeeping of
+// which update waits for which fits in one word on the stack.
+constexpr size_t kWindow = 64;
+using Mask = uint64_t;
+
+// An update in a lane: first the hasher's buffered block, once topped up
+// to a whole block, then the whole blocks of the update, read in place; the
+// bytes past them are buffered when it ends.
+struct UpdateLane {
+    size_t item;  // index in the window
+    quilo_hasher *h;
+    const uint8_t *next;
+    size_t blocks;
+    const uint8_t *body;  // the whole blocks after the buffered one
+    size_t body_blocks;
+};
+
+class ManyUpdates {
+public:
+    ManyUpdates(quilo_hasher *const *hashers, const void *const *data, const size_t *lens)
+        : hashers_(hashers), data_(data), lens_(lens) {}
+
+    // Updates base .. base + n - 1 (n <= kWindow).
+    void window(size_t base, size_t n) {
+        base_ = base;
+        n_ = n;
+        done_ = 0;
+        Mask lockstep = 0;
+        for (size_t i = 0; i < n; ++i) {
+            after_[i] = i;  // none
+            for (size_t j = i; j-- > 0;) {
+                if (hasher(j) == hasher(i)) {
+                    after_[i] = j;
+                    break;
+                }
+            }
+            if (lens_[base + i] == 0) {
+                done_ |= Mask{1} << i;
+            } else if (lane_engine(static_cast<EngineId>(hasher(i)->engine_)) != nullptr) {
+                lockstep |= Mask{1} << i;
+            } else {
+                one_by_one(i);
+            }
+        }
+        // Each group of hashers on one engine with one rate runs in lockstep.
+        while (lockstep != 0) {
+            const quilo_hasher *first = hasher(static_cast<size_t>(__builtin_ctzll(lockstep)));
+            Mask group = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const quilo_hasher *h = hasher(i);
+                if ((lockstep >> i & 1) && h->engine_ == first->engine_ && h->hashbitlen_ == first->hashbitlen_) {
+                    group |= Mask{1} << i;
+                }
+            }
+            lockstep &= ~group;
+            run_group(group, static_cast<EngineId>(first->engine_), rate_bytes(first->hashbitlen_));
+        }
+    }
+
+private:
+    quilo_hasher *hasher(size_t i) const { return hashers_[base_ + i]; }
+    const uint8_t *bytes(size_t i) const { return static_cast<const uint8_t *>(data_[base_ + i]); }
+
+    // An engine's one-state form may need its state aligned; a hasher may
+    // sit anywhere, so it works on an aligned copy.
+    void one_by_one(size_t i) {
+        alignas(64) quilo_hasher copy;
+        memcpy(&copy, hasher(i), sizeof copy);
+        absorb_bytes(&copy, bytes(i), lens_[base_ + i]);
+        memcpy(hasher(i), &copy, sizeof copy);
+        wipe(&copy, sizeof copy);
+        done_ |= Mask{1} << i;
+    }
+
+    // The first update of `group` not yet started whose hasher has no
+    // earlier update still unfinished, or n_ if none is ready.
+    size_t ready(Mask group) const {
+        for (Mask m = group; m != 0; m &= m - 1) {
+            const size_t i = static_cast<size_t>(__builtin_ctzll(m));
+            if (after_[i] == i || (done_ >> after_[i] & 1)) {
+                return i;
+            }
+        }
+        return n_;
+    }
+
+    // Tops up the hasher's buffered block from the update; true when there
+    // are blocks to absorb, false when the update ended in the buffer.
+    bool start(UpdateLane &l, size_t i, size_t rate) {
+        quilo_hasher *h = hasher(i);
+        const uint8_t *p = bytes(i);
+        size_t n = lens_[base_ + i];
+        const size_t filled = h->block_bits_ / 8;
+        l.item = i;
+        l.h = h;
+        if (filled + n < rate) {
+            memcpy(h->block_ + filled, p, n);
+            h->block_bits_ = static_cast<uint32_t>(8 * (filled + n));
+            done_ |= Mask{1} << i;
+            return false;
+        }
+        if (filled > 0) {
+            memcpy(h->block_ + filled, p, rate - filled);
+            p += rate - filled;
+            n -= rate - filled;
+        }
+        l.body = p;
+        l.body_blocks = n / rate;
+        if (filled > 0) {
+            l.next = h->block_;
+            l.blocks = 1;
+        } else {
+            l.next = l.body;
+            l.blocks = l.body_blocks;
+            l.body_blocks = 0;
+        }
+        return true;
+    }
+
+    // After its blocks: the buffered block's turn is over, then the body's;
+    // once both are, the rest of the update goes to the buffer.
+    bool refill(UpdateLane &l, size_t rate) {
+        if (l.blocks > 0) {
+            return true;
+        }
+        if (l.body_blocks > 0) {
+            l.next = l.body;
+            l.blocks = l.body_blocks;
+            l.body_blocks = 0;
+            return true;
+        }
+        const uint8_t *p = bytes(l.item);
+        const size_t n = lens_[base_ + l.item], filled = l.h->block_bits_ / 8;
+        const size_t used = filled > 0 ? rate - filled : 0;
+        const size_t left = (n - used) % rate;
+        memcpy(l.h->block_, p + n - left, left);
+        l.h->block_bits_ = static_cast<uint32_t>(8 * left);
+        done_ |= Mask{1} << l.item;
+        return false;
+    }
+
+    void run_group(Mask group, EngineId id, size_t rate) {
+        const LaneEngine &many = *lane_engine(id);
+        const size_t most = many.lanes < kMaxLanes ? many.lanes : kMaxLanes;
+        UpdateLane lanes[kMaxLanes];
+        UpdateLane *busy[kMaxLanes];
+        size_t active = 0;
+        for (;;) {
+            // Fill the free lanes with updates that may start.
+            while (active < most) {
+                const size_t i = ready(group);
+                if (i == n_) {
+                    break;
+                }
+                group &= ~(Mask{1} << i);
+                UpdateLane &l = *free_lane(lanes, busy, active);
+                if (start(l, i, rate)) {
+                    busy[active++] = &l;
+                }
+            }
+            if (active == 0) {
+                break;  // every update of the group is done
+            }
+            size_t step = busy[0]->blocks;
+            uint8_t *states[kMaxLanes];
+            const uint8_t *in[kMaxLanes];
+            for (size_t k = 0; k < active; ++k) {
+                step = busy[k]->blocks < step ? busy[k]->blocks : step;
+                states[k] = busy[k]->h->state_;
+                in[k] = busy[k]->next;
+            }
+            many.absorb(states, in, active, step, rate);
+            for (size_t k = 0; k < active;) {
+                UpdateLane &l = *busy[k];
+                l.next += step * rate;
+                l.blocks -= step;
+                if (refill(l, rate)) {
+                    ++k;
+                } else {
+                    busy[k] = busy[--active];
+                }
+            }
+        }
+    }
+
+    // A lane of `lanes` that no busy entry points at.
+    static UpdateLane *free_lane(UpdateLane *lanes, UpdateLane *const *busy, size_t active) {
+        for (size_t k = 0;; ++k) {
+            bool used = false;
+            for (size_t b = 0; b < active; ++b) {
+                used = used || busy[b] == &lanes[k];
+            }
+            if (!used) {
+                return &lanes[k];
+            }
+        }
+    }
+
+    quilo_hasher *const *hashers_;
+    const void *const *data_;
+    const size_t *lens_;
+    size_t base_ = 0, n_ = 0;
+    Mask done_ = 0;
+    size_t after_[kWindow];  // the window's earlier update of the same hasher, or itself
+};
+
+}  // namespace
+
+}  // namespace quilo
+
+// The exports.
+
+int32_t quilo_hash_many(int32_t hashbitlen, size_t count, const void *const *data, const size_t *lens,
+                        uint8_t *digests) {
+    return quilo::hash_many_on(quilo::active_engine(), hashbitlen, count, data, lens, digests);
+}
+
+int32_t quilo_hasher_update_many(quilo_hasher *const *hashers, size_t count, const void *const *data,
+                                 const size_t *lens) {
+    if (count > 0 && (hashers == nullptr || data == nullptr || lens == nullptr)) {
+        return QUILO_ERR_NULL;
+    }
+    // Every update is checked before any is made, so that an error changes
+    // nothing. A hasher named twice passes or fails the same way each time:
+    // whole-byte updates cannot leave it inside a byte.
+    for (size_t i = 0; i < count; ++i) {
+        const int32_t status = quilo::check_update(hashers[i], data[i], lens[i] != 0);
+        if (status != QUILO_OK) {
+            return status;
+        }
+    }
+    quilo::ManyUpdates updates(hashers, data, lens);
+    for (size_t base = 0; base < count; base += quilo::kWindow) {
+        updates.window(base, count - base < quilo::kWindow ? count - base : quilo::kWindow);
+    }
+    return QUILO_OK;
+}
