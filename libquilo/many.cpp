@@ -2,8 +2,9 @@
 // lane, when, and how each one's padding and squeeze fit in. An engine with
 // a multi-state form (LaneEngine) advances up to its number of lanes in
 // lockstep; a lane whose message ends takes the next, so messages of mixed
-// lengths keep the lanes busy. Engines without one hash the messages one by
-// one. The schedule depends on the messages' lengths, never on their bytes.
+// lengths keep the lanes busy. The schedule depends on the messages'
+// lengths, never on their bytes.
+#include <stdint.h>
 #include <string.h>
 
 #include "dispatch.h"
@@ -16,6 +17,35 @@ namespace quilo {
 namespace {
 
 constexpr size_t kMaxLanes = 4;
+
+// Engines without a multi-state form run their lanes one after another,
+// so that the schedule is the same on every engine (and the valgrind
+// checks, which cannot run AVX-512, see it). Their own absorb may want an
+// aligned state: a hasher elsewhere is worked on in an aligned copy (its
+// address is public; the branch on it is harmless).
+template <EngineId id>
+void absorb_each(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks,
+                 size_t rate_bytes) {
+    const Engine &e = engine(id);
+    for (size_t k = 0; k < lanes; ++k) {
+        if (reinterpret_cast<uintptr_t>(states[k]) % 64 == 0) {
+            e.absorb(states[k], data[k], blocks, rate_bytes);
+            continue;
+        }
+        alignas(64) uint8_t state[kStateBytes];
+        memcpy(state, states[k], sizeof state);
+        e.absorb(state, data[k], blocks, rate_bytes);
+        memcpy(states[k], state, sizeof state);
+        wipe(state, sizeof state);
+    }
+}
+
+const LaneEngine &lanes_of(EngineId id) {
+    static constexpr LaneEngine kEach[] = {{4, absorb_each<kEnginePortable>}, {4, absorb_each<kEngineAvx2>},
+                                           {4, absorb_each<kEngineAvx512>}};
+    const LaneEngine *own = lane_engine(id);
+    return own != nullptr ? *own : kEach[id];
+}
 
 // Quilo-1024's second half of the digest comes after one more permutation:
 // absorbing a zero block is that permutation, so it runs in lockstep too.
@@ -155,15 +185,14 @@ int32_t hash_many_on(EngineId id, int32_t hashbitlen, size_t count, const void *
     if (!valid_length(hashbitlen)) {
         return QUILO_ERR_HASHBITLEN;
     }
-    const LaneEngine *many = lane_engine(id);
-    if (many == nullptr || count < 2) {
+    if (count < 2) {
         const size_t out = static_cast<size_t>(hashbitlen / 8);
         for (size_t i = 0; i < count; ++i) {
             hash_on(id, hashbitlen, data[i], lens[i], digests + i * out);
         }
         return QUILO_OK;
     }
-    ManyMessages(engine(id), hashbitlen, count, data, lens, digests).run(*many);
+    ManyMessages(engine(id), hashbitlen, count, data, lens, digests).run(lanes_of(id));
     return QUILO_OK;
 }
 
@@ -209,13 +238,11 @@ public:
             }
             if (lens_[base + i] == 0) {
                 done_ |= Mask{1} << i;
-            } else if (lane_engine(static_cast<EngineId>(hasher(i)->engine_)) != nullptr) {
-                lockstep |= Mask{1} << i;
             } else {
-                one_by_one(i);
+                lockstep |= Mask{1} << i;
             }
         }
-        // Each group of hashers on one engine with one rate runs in lockstep.
+        // Each group of hashers on one engine with one rate runs in lanes.
         while (lockstep != 0) {
             const quilo_hasher *first = hasher(static_cast<size_t>(__builtin_ctzll(lockstep)));
             Mask group = 0;
@@ -233,17 +260,6 @@ public:
 private:
     quilo_hasher *hasher(size_t i) const { return hashers_[base_ + i]; }
     const uint8_t *bytes(size_t i) const { return static_cast<const uint8_t *>(data_[base_ + i]); }
-
-    // An engine's one-state form may need its state aligned; a hasher may
-    // sit anywhere, so it works on an aligned copy.
-    void one_by_one(size_t i) {
-        alignas(64) quilo_hasher copy;
-        memcpy(&copy, hasher(i), sizeof copy);
-        absorb_bytes(&copy, bytes(i), lens_[base_ + i]);
-        memcpy(hasher(i), &copy, sizeof copy);
-        wipe(&copy, sizeof copy);
-        done_ |= Mask{1} << i;
-    }
 
     // The first update of `group` not yet started whose hasher has no
     // earlier update still unfinished, or n_ if none is ready.
@@ -313,7 +329,7 @@ private:
     }
 
     void run_group(Mask group, EngineId id, size_t rate) {
-        const LaneEngine &many = *lane_engine(id);
+        const LaneEngine &many = lanes_of(id);
         const size_t most = many.lanes < kMaxLanes ? many.lanes : kMaxLanes;
         UpdateLane lanes[kMaxLanes];
         UpdateLane *busy[kMaxLanes];
