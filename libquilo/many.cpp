@@ -229,9 +229,11 @@ public:
         done_ = 0;
         Mask lockstep = 0;
         for (size_t i = 0; i < n; ++i) {
+            // Empty updates are done from the start, so they cannot hold a
+            // place in the order: the last non-empty one is waited for.
             after_[i] = i;  // none
             for (size_t j = i; j-- > 0;) {
-                if (hasher(j) == hasher(i)) {
+                if (hasher(j) == hasher(i) && lens_[base + j] != 0) {
                     after_[i] = j;
                     break;
                 }

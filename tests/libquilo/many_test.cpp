@@ -96,13 +96,14 @@ TEST_P(LibquiloMany, StreamingInRandomPiecesMatchesOneHashPerMessage) {
         quilo_hasher start;
         ASSERT_EQ(lib_->init(&start, bits), QUILO_OK);
         memcpy(static_cast<void *>(hashers[k]), &start, sizeof start);
-        messages.push_back(make_bytes(rng() % 5000, Fill::Random, k));
+        messages.push_back(make_bytes(rng() % 9000, Fill::Random, k));
     }
     for (int call = 0; call < 60; ++call) {
         std::vector<quilo_hasher *> named;
         std::vector<const void *> data;
         std::vector<size_t> lens;
-        const size_t count = rng() % 9;
+        // Now and then more updates than the library takes in one window.
+        const size_t count = call % 20 == 19 ? 150 : rng() % 9;
         for (size_t i = 0; i < count; ++i) {
             const size_t k = rng() % kHashers;
             const size_t left = messages[k].size() - fed[k];
