@@ -76,6 +76,9 @@ extern const Engine engine_portable;
 extern const Engine engine_avx2;
 extern const Engine engine_avx512;
 extern const LaneEngine lanes_avx512;
+// Built into the WebAssembly modules only, one engine a module.
+extern const Engine engine_wasm_simd128;
+extern const Engine engine_wasm_relaxed;
 
 }  // namespace quilo
 

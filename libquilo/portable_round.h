@@ -51,17 +51,19 @@ QP_INLINE void s_box(Row &r) {
 
 // New row r is the XOR of old rows {0 2 6 7 8}, {2 4 5 8 9}, {0 3 5 6 9},
 // {1 4 5 6 7}, {1 3 7 8 9}, {0 1 2 5 7 9}, {0 3 4 5 7 8}, {2 3 4 6 7 9},
-// {1 2 3 5 6 8}, {0 1 4 6 8 9}, here on one plane of each row: 25 XORs
-// through shared partial sums instead of 45, all reading old rows or sums
-// only, so no copy is needed.
-QP_INLINE void linear_layer(uint64_t r[10]) {
+// {1 2 3 5 6 8}, {0 1 4 6 8 9}, here on one plane of each row (or, in the
+// WebAssembly SIMD engine, one word position of each row in v128 values):
+// 25 XORs through shared partial sums instead of 45, all reading old rows
+// or sums only, so no copy is needed.
+template <typename Word>
+QP_INLINE void linear_layer(Word r[10]) {
     // Pair sums A(i) = r(i) ^ r(i+5).
-    const uint64_t a0 = r[0] ^ r[5], a1 = r[1] ^ r[6], a2 = r[2] ^ r[7], a3 = r[3] ^ r[8],
-                   a4 = r[4] ^ r[9];
+    const Word a0 = r[0] ^ r[5], a1 = r[1] ^ r[6], a2 = r[2] ^ r[7], a3 = r[3] ^ r[8],
+               a4 = r[4] ^ r[9];
     // Triple sums B(i) = r(i) ^ A(i+1).
-    const uint64_t b0 = r[0] ^ a1, b1 = r[1] ^ a2, b2 = r[2] ^ a3, b3 = r[3] ^ a4, b4 = r[4] ^ a0;
+    const Word b0 = r[0] ^ a1, b1 = r[1] ^ a2, b2 = r[2] ^ a3, b3 = r[3] ^ a4, b4 = r[4] ^ a0;
     // Five-row sums C(i) = B(i) ^ A(i+3).
-    const uint64_t c0 = b0 ^ a3, c1 = b1 ^ a4, c2 = b2 ^ a0, c3 = b3 ^ a1, c4 = b4 ^ a2;
+    const Word c0 = b0 ^ a3, c1 = b1 ^ a4, c2 = b2 ^ a0, c3 = b3 ^ a1, c4 = b4 ^ a2;
     // The new rows of six terms, then those of five from them.
     r[5] = b4 ^ c1;
     r[6] = b2 ^ c4;

@@ -39,32 +39,33 @@ struct MacContext {
 
 // Absorbs K0 (the key hashed or zero-padded to B bytes) xor-ed with the two
 // pads into fresh hashers.
-int derive(MacContext *ctx) {
-    const size_t block = block_bytes(ctx->bits);
+int derive(int32_t bits, const unsigned char *key, size_t key_len, quilo_hasher *inner_start,
+           quilo_hasher *outer_start) {
+    const size_t block = block_bytes(bits);
     unsigned char k0[kMaxBlock] = {0};
-    if (ctx->key_len > block) {
+    if (key_len > block) {
         unsigned char hashed[QUILO_MAX_DIGEST_BYTES];
-        if (quilo_hash(ctx->bits, ctx->key, ctx->key_len, hashed) != QUILO_OK) {
+        if (quilo_hash(bits, key, key_len, hashed) != QUILO_OK) {
             QUILO_RAISE(ERR_R_INTERNAL_ERROR);
             return 0;
         }
-        const size_t digest = static_cast<size_t>(ctx->bits) / 8;
+        const size_t digest = static_cast<size_t>(bits) / 8;
         memcpy(k0, hashed, digest < block ? digest : block);
         OPENSSL_cleanse(hashed, sizeof hashed);
-    } else if (ctx->key_len > 0) {
-        memcpy(k0, ctx->key, ctx->key_len);
+    } else if (key_len > 0) {
+        memcpy(k0, key, key_len);
     }
     unsigned char pad[kMaxBlock];
-    int ok = quilo_hasher_init(&ctx->inner_start, ctx->bits) == QUILO_OK &&
-             quilo_hasher_init(&ctx->outer_start, ctx->bits) == QUILO_OK;
+    int ok = quilo_hasher_init(inner_start, bits) == QUILO_OK &&
+             quilo_hasher_init(outer_start, bits) == QUILO_OK;
     for (size_t i = 0; i < block; ++i) {
         pad[i] = static_cast<unsigned char>(k0[i] ^ 0x36);
     }
-    ok = ok && quilo_hasher_update(&ctx->inner_start, pad, block) == QUILO_OK;
+    ok = ok && quilo_hasher_update(inner_start, pad, block) == QUILO_OK;
     for (size_t i = 0; i < block; ++i) {
         pad[i] = static_cast<unsigned char>(k0[i] ^ 0x5c);
     }
-    ok = ok && quilo_hasher_update(&ctx->outer_start, pad, block) == QUILO_OK;
+    ok = ok && quilo_hasher_update(outer_start, pad, block) == QUILO_OK;
     OPENSSL_cleanse(k0, sizeof k0);
     OPENSSL_cleanse(pad, sizeof pad);
     if (!ok) {
@@ -80,35 +81,132 @@ void restart(MacContext *ctx) {
     ctx->stage = Stage::kRunning;
 }
 
-int set_key(MacContext *ctx, const unsigned char *key, size_t len) {
-    // One byte at least, so that an empty key is still a set key.
+// The MAC's length in bytes: what final writes and what the size query
+// reports, both from here.
+size_t mac_bytes(const MacContext *ctx) { return static_cast<size_t>(ctx->bits) / 8; }
+
+// A copy the context can own; one byte at least, so that an empty key is
+// still a set key. NULL, with an error raised, when memory runs out.
+unsigned char *copy_key(const unsigned char *key, size_t len) {
     auto *copy = static_cast<unsigned char *>(OPENSSL_malloc(len > 0 ? len : 1));
     if (copy == nullptr) {
         QUILO_RAISE(ERR_R_MALLOC_FAILURE);
-        return 0;
+        return nullptr;
     }
     if (len > 0) {
         memcpy(copy, key, len);
     }
-    OPENSSL_clear_free(ctx->key, ctx->key_len);
-    ctx->key = copy;
-    ctx->key_len = len;
-    return 1;
+    return copy;
 }
 
-// The digest names the MAC accepts, as the digest provider spells them.
-int32_t digest_bits(const char *name) {
+// The digest names the MAC accepts, as the digest provider spells them,
+// matched against the first `len` bytes of `name` (no terminator needed).
+int32_t digest_bits(const char *name, size_t len) {
     static const struct {
         const char *name;
         int32_t bits;
     } kNames[] = {{"QUILO-512", 512},  {"QUILO512", 512},  {"QUILO-768", 768},
                   {"QUILO768", 768},   {"QUILO-1024", 1024}, {"QUILO1024", 1024}};
     for (const auto &n : kNames) {
-        if (strcasecmp(name, n.name) == 0) {
+        if (strlen(n.name) == len && strncasecmp(name, n.name, len) == 0) {
             return n.bits;
         }
     }
     return 0;
+}
+
+// What one call asks to change, read and checked in full before anything
+// changes, so that a refused call leaves the context as it was.
+struct Request {
+    int32_t bits = 0;                  // the new digest's length; 0 keeps it
+    bool has_key = false;
+    const unsigned char *key = nullptr;  // may be NULL for an empty key
+    size_t key_len = 0;
+};
+
+// The digest is a UTF-8 string, as OpenSSL's own MACs take it; its data may
+// lack the terminator, so the name ends at the parameter's size.
+int read_digest(const OSSL_PARAM *p, Request *req) {
+    if (p->data_type != OSSL_PARAM_UTF8_STRING || p->data == nullptr) {
+        QUILO_RAISE_DATA(PROV_R_FAILED_TO_GET_PARAMETER, "%s must be a UTF-8 string",
+                         OSSL_MAC_PARAM_DIGEST);
+        return 0;
+    }
+    const char *name = static_cast<const char *>(p->data);
+    const size_t len = strnlen(name, p->data_size);
+    req->bits = digest_bits(name, len);
+    if (req->bits == 0) {
+        QUILO_RAISE_DATA(PROV_R_INVALID_DIGEST,
+                         "%.*s (QUILO-HMAC takes QUILO-512, QUILO-768 or QUILO-1024)",
+                         static_cast<int>(len < 64 ? len : 64), name);
+        return 0;
+    }
+    return 1;
+}
+
+// The key is an octet string; NULL data is only an empty key.
+int read_key(const OSSL_PARAM *p, Request *req) {
+    if (p->data_type != OSSL_PARAM_OCTET_STRING || (p->data == nullptr && p->data_size != 0)) {
+        QUILO_RAISE_DATA(PROV_R_FAILED_TO_GET_PARAMETER, "%s must be an octet string",
+                         OSSL_MAC_PARAM_KEY);
+        return 0;
+    }
+    req->has_key = true;
+    req->key = static_cast<const unsigned char *>(p->data);
+    req->key_len = p->data_size;
+    return 1;
+}
+
+int read_params(const OSSL_PARAM params[], Request *req) {
+    if (params == nullptr) {
+        return 1;
+    }
+    const OSSL_PARAM *p = OSSL_PARAM_locate_const(params, OSSL_MAC_PARAM_DIGEST);
+    if (p != nullptr && !read_digest(p, req)) {
+        return 0;
+    }
+    p = OSSL_PARAM_locate_const(params, OSSL_MAC_PARAM_KEY);
+    return p == nullptr || read_key(p, req);
+}
+
+// Applies a checked request: the new key copied and the keyed states built
+// aside, then all of it stored at once. A new key or digest restarts the MAC,
+// as OpenSSL's own HMAC does; a request that changes nothing does not.
+int apply(MacContext *ctx, const Request &req) {
+    if (req.bits == 0 && !req.has_key) {
+        return 1;
+    }
+    const int32_t bits = req.bits != 0 ? req.bits : ctx->bits;
+    unsigned char *new_key = nullptr;
+    if (req.has_key && (new_key = copy_key(req.key, req.key_len)) == nullptr) {
+        return 0;
+    }
+    const unsigned char *key = req.has_key ? new_key : ctx->key;
+    const size_t key_len = req.has_key ? req.key_len : ctx->key_len;
+    if (key != nullptr) {
+        quilo_hasher inner_start, outer_start;
+        const int ok = derive(bits, key, key_len, &inner_start, &outer_start);
+        if (ok) {
+            ctx->inner_start = inner_start;
+            ctx->outer_start = outer_start;
+        }
+        OPENSSL_cleanse(&inner_start, sizeof inner_start);
+        OPENSSL_cleanse(&outer_start, sizeof outer_start);
+        if (!ok) {
+            OPENSSL_clear_free(new_key, key_len);
+            return 0;
+        }
+    }
+    if (req.has_key) {
+        OPENSSL_clear_free(ctx->key, ctx->key_len);
+        ctx->key = new_key;
+        ctx->key_len = req.key_len;
+    }
+    ctx->bits = bits;
+    if (ctx->key != nullptr) {
+        restart(ctx);
+    }
+    return 1;
 }
 
 void *newctx(void *provctx) {
@@ -145,81 +243,47 @@ void *dupctx(void *vsrc) {
         return nullptr;
     }
     memcpy(copy, src, sizeof(MacContext));
-    copy->key = nullptr;
-    if (src->key != nullptr && !set_key(copy, src->key, src->key_len)) {
+    if (src->key != nullptr && (copy->key = copy_key(src->key, src->key_len)) == nullptr) {
         free_context(copy, sizeof(MacContext));
         return nullptr;
     }
     return copy;
 }
 
-// The digest is applied before the key, whatever their order in `params`;
-// a new key or digest restarts the MAC, as OpenSSL's own HMAC does.
+// The digest is applied before the key, whatever their order in `params`.
 int set_ctx_params(void *vctx, const OSSL_PARAM params[]) {
     auto *ctx = static_cast<MacContext *>(vctx);
     if (ctx == nullptr) {
         QUILO_RAISE(ERR_R_PASSED_NULL_PARAMETER);
         return 0;
     }
-    if (params == nullptr) {
-        return 1;
-    }
-    bool changed = false;
-    const OSSL_PARAM *p = OSSL_PARAM_locate_const(params, OSSL_MAC_PARAM_DIGEST);
-    if (p != nullptr) {
-        const char *name = nullptr;
-        if (!OSSL_PARAM_get_utf8_string_ptr(p, &name)) {
-            QUILO_RAISE(PROV_R_FAILED_TO_GET_PARAMETER);
-            return 0;
-        }
-        const int32_t bits = digest_bits(name);
-        if (bits == 0) {
-            ERR_raise_data(ERR_LIB_PROV, PROV_R_INVALID_DIGEST,
-                           "%s (QUILO-HMAC takes QUILO-512, QUILO-768 or QUILO-1024)", name);
-            return 0;
-        }
-        ctx->bits = bits;
-        changed = true;
-    }
-    p = OSSL_PARAM_locate_const(params, OSSL_MAC_PARAM_KEY);
-    if (p != nullptr) {
-        const void *key = nullptr;
-        size_t len = 0;
-        if (!OSSL_PARAM_get_octet_string_ptr(p, &key, &len)) {
-            QUILO_RAISE(PROV_R_FAILED_TO_GET_PARAMETER);
-            return 0;
-        }
-        if (!set_key(ctx, static_cast<const unsigned char *>(key), len)) {
-            return 0;
-        }
-        changed = true;
-    }
-    if (changed && ctx->key != nullptr) {
-        if (!derive(ctx)) {
-            return 0;
-        }
-        restart(ctx);
-    }
-    return 1;
+    Request req;
+    return read_params(params, &req) && apply(ctx, req);
 }
 
-// A NULL key keeps the key set before, as EVP_MAC_init documents.
+// A NULL key keeps the key set before, as EVP_MAC_init documents; a key
+// given here wins over one in `params`, as with OpenSSL's own HMAC. If
+// anything is refused, the context keeps its key, digest and message.
 int init(void *vctx, const unsigned char *key, size_t keylen, const OSSL_PARAM params[]) {
     auto *ctx = static_cast<MacContext *>(vctx);
     if (ctx == nullptr) {
         QUILO_RAISE(ERR_R_PASSED_NULL_PARAMETER);
         return 0;
     }
-    if (!set_ctx_params(ctx, params)) {
+    Request req;
+    if (!read_params(params, &req)) {
         return 0;
     }
     if (key != nullptr) {
-        if (!set_key(ctx, key, keylen) || !derive(ctx)) {
-            return 0;
-        }
+        req.has_key = true;
+        req.key = key;
+        req.key_len = keylen;
     }
-    if (ctx->key == nullptr) {
+    if (!req.has_key && ctx->key == nullptr) {
         QUILO_RAISE(PROV_R_NO_KEY_SET);
+        return 0;
+    }
+    if (!apply(ctx, req)) {
         return 0;
     }
     restart(ctx);
@@ -253,7 +317,7 @@ int final(void *vctx, unsigned char *out, size_t *outl, size_t outsize) {
         QUILO_RAISE(ctx->key == nullptr ? PROV_R_NO_KEY_SET : PROV_R_INVALID_STATE);
         return 0;
     }
-    const size_t size = static_cast<size_t>(ctx->bits) / 8;
+    const size_t size = mac_bytes(ctx);
     if (outsize < size) {
         QUILO_RAISE(PROV_R_OUTPUT_BUFFER_TOO_SMALL);
         return 0;
@@ -294,7 +358,7 @@ int get_ctx_params(void *vctx, OSSL_PARAM params[]) {
         return 0;
     }
     OSSL_PARAM *p = OSSL_PARAM_locate(params, OSSL_MAC_PARAM_SIZE);
-    if (p != nullptr && !OSSL_PARAM_set_size_t(p, static_cast<size_t>(ctx->bits) / 8)) {
+    if (p != nullptr && !OSSL_PARAM_set_size_t(p, mac_bytes(ctx))) {
         QUILO_RAISE(PROV_R_FAILED_TO_SET_PARAMETER);
         return 0;
     }

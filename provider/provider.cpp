@@ -5,15 +5,69 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/params.h>
+#include <stdarg.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+
+#include <atomic>
 
 #ifndef QUILO_PROVIDER_VERSION
 #define QUILO_PROVIDER_VERSION "0"
 #endif
 
 namespace quilo_provider {
+
+namespace {
+
+// The core's error functions. They belong to the libcrypto that loaded the
+// module, not to any one instance of it, so one copy serves every library
+// context; every init stores the same values.
+std::atomic<OSSL_FUNC_core_new_error_fn *> g_new_error{nullptr};
+std::atomic<OSSL_FUNC_core_set_error_debug_fn *> g_set_error_debug{nullptr};
+std::atomic<OSSL_FUNC_core_vset_error_fn *> g_vset_error{nullptr};
+
+void take_core_functions(const OSSL_DISPATCH *in) {
+    for (; in != nullptr && in->function_id != 0; ++in) {
+        switch (in->function_id) {
+        case OSSL_FUNC_CORE_NEW_ERROR:
+            g_new_error.store(OSSL_FUNC_core_new_error(in), std::memory_order_relaxed);
+            break;
+        case OSSL_FUNC_CORE_SET_ERROR_DEBUG:
+            g_set_error_debug.store(OSSL_FUNC_core_set_error_debug(in), std::memory_order_relaxed);
+            break;
+        case OSSL_FUNC_CORE_VSET_ERROR:
+            g_vset_error.store(OSSL_FUNC_core_vset_error(in), std::memory_order_relaxed);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+}  // namespace
+
+// The reason carries ERR_LIB_PROV in its library bits, so the core files it
+// as a provider error without looking at a handle; the handle is then not
+// needed, which is what lets a call on a NULL context report too.
+void raise_error(const char *file, int line, const char *func, int reason, const char *fmt, ...) {
+    OSSL_FUNC_core_new_error_fn *new_error = g_new_error.load(std::memory_order_relaxed);
+    OSSL_FUNC_core_set_error_debug_fn *set_debug = g_set_error_debug.load(std::memory_order_relaxed);
+    OSSL_FUNC_core_vset_error_fn *vset_error = g_vset_error.load(std::memory_order_relaxed);
+    va_list args;
+    va_start(args, fmt);
+    if (new_error != nullptr && set_debug != nullptr && vset_error != nullptr) {
+        new_error(nullptr);
+        set_debug(nullptr, file, line, func);
+        vset_error(nullptr, static_cast<uint32_t>(ERR_PACK(ERR_LIB_PROV, 0, reason)), fmt, args);
+    } else {
+        // A core without them: the module's own libcrypto is all there is.
+        ERR_new();
+        ERR_set_debug(file, line, func);
+        ERR_vset_error(ERR_LIB_PROV, reason, fmt, args);
+    }
+    va_end(args);
+}
 
 // The block comes from plain malloc, with the pointer malloc returned
 // stored just below the aligned address. aligned_alloc would do, but glibc
@@ -129,8 +183,9 @@ const OSSL_DISPATCH kProviderFunctions[] = {
 // The one symbol the module exports. The provider keeps everything it needs
 // in the context it returns, so several library contexts can load it at once.
 extern "C" __attribute__((visibility("default"))) int OSSL_provider_init(
-    const OSSL_CORE_HANDLE *handle, const OSSL_DISPATCH *, const OSSL_DISPATCH **out,
+    const OSSL_CORE_HANDLE *handle, const OSSL_DISPATCH *in, const OSSL_DISPATCH **out,
     void **provctx) {
+    quilo_provider::take_core_functions(in);
     if (out == nullptr || provctx == nullptr) {
         QUILO_RAISE(ERR_R_PASSED_NULL_PARAMETER);
         return 0;

@@ -22,8 +22,18 @@ namespace quilo_provider {
 #define QUILO_DISPATCH_END {0, nullptr}
 
 // Puts an error from the provider library on the calling thread's queue;
-// every entry point does this before it returns 0 or NULL.
-#define QUILO_RAISE(reason) ERR_raise(ERR_LIB_PROV, (reason))
+// every entry point does this before it returns 0 or NULL. The error goes
+// through the functions the core handed to OSSL_provider_init, so that it
+// lands on the host's queue even when the host's libcrypto is not the one
+// this module is linked with (a static one, say). `fmt` adds text, as
+// ERR_raise_data does.
+#define QUILO_RAISE(reason) \
+    quilo_provider::raise_error(OPENSSL_FILE, OPENSSL_LINE, OPENSSL_FUNC, (reason), nullptr)
+#define QUILO_RAISE_DATA(reason, ...) \
+    quilo_provider::raise_error(OPENSSL_FILE, OPENSSL_LINE, OPENSSL_FUNC, (reason), __VA_ARGS__)
+
+void raise_error(const char *file, int line, const char *func, int reason, const char *fmt, ...)
+    __attribute__((format(printf, 5, 6)));
 
 // The hashers need 64-byte alignment, more than OPENSSL_malloc promises.
 // Returns uninitialised memory, or NULL with an error raised.

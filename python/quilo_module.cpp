@@ -168,6 +168,12 @@ bool absorb_object(QuiloObject *self, PyObject *data) {
     if (!bytes.open(data)) {
         return false;
     }
+    // The hasher counts bits in 64 bits; a buffer of 2**61 bytes or more
+    // (one that maps memory it does not hold, say) would wrap the count.
+    if (bytes.size() > UINT64_MAX / 8) {
+        PyErr_SetString(PyExc_OverflowError, "data is too long: its bit length exceeds 64 bits");
+        return false;
+    }
     return absorb(self, bytes.data(), 8 * static_cast<uint64_t>(bytes.size()), bytes.size());
 }
 
@@ -207,8 +213,8 @@ PyObject *hash_update_bits(PyObject *obj, PyObject *const *args, Py_ssize_t narg
     if (nbits == -1 && PyErr_Occurred()) {
         return nullptr;
     }
-    if (overflow != 0 || nbits < 0 ||
-        static_cast<uint64_t>(nbits) > 8 * static_cast<uint64_t>(bytes.size())) {
+    // Compared in bytes: 8 * len(data) may not fit in 64 bits.
+    if (overflow != 0 || nbits < 0 || (static_cast<uint64_t>(nbits) + 7) / 8 > bytes.size()) {
         PyErr_SetString(PyExc_ValueError, "nbits must be between 0 and 8 * len(data)");
         return nullptr;
     }

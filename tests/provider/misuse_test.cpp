@@ -16,18 +16,6 @@ namespace {
 
 using MisuseTest = ProviderTest;
 
-// Runs `call`, which returns whether it succeeded, and expects a refusal
-// with `reason` (or any reason when 0) on the error queue.
-void expect_refused(const char *what, const std::function<bool()> &call, int reason = 0) {
-    ERR_clear_error();
-    EXPECT_FALSE(call()) << what;
-    const std::vector<int> reasons = drain_errors();
-    ASSERT_FALSE(reasons.empty()) << what << ": no error on the queue";
-    if (reason != 0) {
-        EXPECT_EQ(reasons.back(), reason) << what;
-    }
-}
-
 TEST_F(MisuseTest, EveryEntryRefusesANullContext) {
     const auto dnew = provider_function<OSSL_FUNC_digest_newctx_fn *>(OSSL_OP_DIGEST, OSSL_FUNC_DIGEST_NEWCTX);
     const auto ddup = provider_function<OSSL_FUNC_digest_dupctx_fn *>(OSSL_OP_DIGEST, OSSL_FUNC_DIGEST_DUPCTX);

@@ -21,6 +21,16 @@ std::vector<int> drain_errors() {
     return reasons;
 }
 
+void expect_refused(const std::string &what, const std::function<bool()> &call, int reason) {
+    ERR_clear_error();
+    EXPECT_FALSE(call()) << what;
+    const std::vector<int> reasons = drain_errors();
+    ASSERT_FALSE(reasons.empty()) << what << ": no error on the queue";
+    if (reason != 0) {
+        EXPECT_EQ(reasons.back(), reason) << what;
+    }
+}
+
 void ProviderTest::SetUp() {
     ERR_clear_error();
     libctx_ = OSSL_LIB_CTX_new();

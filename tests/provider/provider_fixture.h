@@ -11,6 +11,7 @@
 #include <openssl/provider.h>
 #include <stdint.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,10 @@ extern const DigestChoice kMacDigests[3];
 // Pops every error on this thread's queue and returns their reason codes,
 // oldest first.
 std::vector<int> drain_errors();
+
+// Runs `call`, which returns whether it succeeded, and expects a refusal
+// with `reason` (or any reason when 0) on the error queue.
+void expect_refused(const std::string &what, const std::function<bool()> &call, int reason = 0);
 
 class ProviderTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 file_digest, and the errors hashlib raises in the same places."""
 
 import array
+import ctypes
 import hashlib
 import io
 import mmap
@@ -143,6 +144,29 @@ class Errors(unittest.TestCase):
         with self.assertRaises(TypeError):
             h.update_bits(b"ab", 1.0)
         self.assertEqual(h.digest(), libquilo_hash(512, b"a"))
+
+    def test_bit_length_past_64_bits(self):
+        # No memory holds 2**61 bytes, but a buffer may claim them: a ctypes
+        # array laid over a small block. Only its first bytes may be read.
+        block = ctypes.create_string_buffer(b"\xa5" * 16)
+
+        def claims(n):
+            return memoryview((ctypes.c_char * n).from_address(ctypes.addressof(block)))
+
+        # 8 * n wraps to 0 and to 8: refused before anything is read.
+        for n in (2 ** 61, 2 ** 61 + 1):
+            with self.subTest(n=n):
+                with self.assertRaises(OverflowError):
+                    quilo.quilo_512(claims(n))
+                h = quilo.quilo_512(b"a")
+                with self.assertRaises(OverflowError):
+                    h.update(claims(n))
+                self.assertEqual(h.digest(), libquilo_hash(512, b"a"))
+        # A bit count that fits is taken, however long the buffer claims to be.
+        h = quilo.quilo_512()
+        h.update_bits(claims(2 ** 61), 8)
+        self.assertEqual(h.digest(), libquilo_hash(512, b"\xa5"))
+        self.assertIsNotNone(block)
 
 
 if __name__ == "__main__":
