@@ -18,11 +18,11 @@ namespace {
 
 constexpr size_t kMaxLanes = 4;
 
-// Engines without a multi-state form run their lanes one after another,
-// so that the schedule is the same on every engine (and the valgrind
-// checks, which cannot run AVX-512, see it). Their own absorb may want an
-// aligned state: a hasher elsewhere is worked on in an aligned copy (its
-// address is public; the branch on it is harmless).
+// For update_many, engines without a multi-state form run their lanes one
+// after another, so that its schedule is the same on every engine (and the
+// valgrind checks, which cannot run AVX-512, see it). Their own absorb may
+// want an aligned state: a hasher elsewhere is worked on in an aligned copy
+// (its address is public; the branch on it is harmless).
 template <EngineId id>
 void absorb_each(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks,
                  size_t rate_bytes) {
@@ -185,14 +185,18 @@ int32_t hash_many_on(EngineId id, int32_t hashbitlen, size_t count, const void *
     if (!valid_length(hashbitlen)) {
         return QUILO_ERR_HASHBITLEN;
     }
-    if (count < 2) {
+    // One message, or an engine without a multi-state form: one call per
+    // message is the fastest there is (the schedule costs a few per cent
+    // on short messages, measured on avx2, and gains nothing).
+    const LaneEngine *own = lane_engine(id);
+    if (count < 2 || own == nullptr) {
         const size_t out = static_cast<size_t>(hashbitlen / 8);
         for (size_t i = 0; i < count; ++i) {
             hash_on(id, hashbitlen, data[i], lens[i], digests + i * out);
         }
         return QUILO_OK;
     }
-    ManyMessages(engine(id), hashbitlen, count, data, lens, digests).run(lanes_of(id));
+    ManyMessages(engine(id), hashbitlen, count, data, lens, digests).run(*own);
     return QUILO_OK;
 }
 
