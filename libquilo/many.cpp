@@ -51,6 +51,35 @@ const LaneEngine &lanes_of(EngineId id) {
 // absorbing a zero block is that permutation, so it runs in lockstep too.
 alignas(64) constexpr uint8_t kZeroBlock[kMaxRateBytes] = {};
 
+// One step of the busy lanes, the same for messages and for updates: each
+// absorbs as many blocks as the lane with the fewest left in its phase has;
+// a lane that `refill` finds without more work leaves `busy` (the last one
+// takes its place). Returns how many lanes are still busy.
+template <typename Lane, typename StateOf, typename Refill>
+size_t step_lanes(const LaneEngine &many, Lane **busy, size_t active, size_t rate, StateOf state_of,
+                  Refill refill) {
+    size_t step = busy[0]->blocks;
+    uint8_t *states[kMaxLanes];
+    const uint8_t *in[kMaxLanes];
+    for (size_t k = 0; k < active; ++k) {
+        step = busy[k]->blocks < step ? busy[k]->blocks : step;
+        states[k] = state_of(*busy[k]);
+        in[k] = busy[k]->next;
+    }
+    many.absorb(states, in, active, step, rate);
+    for (size_t k = 0; k < active;) {
+        Lane &l = *busy[k];
+        l.next += step * rate;
+        l.blocks -= step;
+        if (refill(l)) {
+            ++k;
+        } else {
+            busy[k] = busy[--active];
+        }
+    }
+    return active;
+}
+
 // ---- quilo_hash_many ----------------------------------------------------------
 
 // A message in a lane goes through its whole blocks (read in place), its
@@ -136,25 +165,9 @@ public:
             ++active;
         }
         while (active > 0) {
-            size_t step = busy[0]->blocks;
-            uint8_t *states[kMaxLanes];
-            const uint8_t *in[kMaxLanes];
-            for (size_t k = 0; k < active; ++k) {
-                step = busy[k]->blocks < step ? busy[k]->blocks : step;
-                states[k] = busy[k]->state;
-                in[k] = busy[k]->next;
-            }
-            many.absorb(states, in, active, step, rate_);
-            for (size_t k = 0; k < active;) {
-                MessageLane &l = *busy[k];
-                l.next += step * rate_;
-                l.blocks -= step;
-                if (refill(l)) {
-                    ++k;
-                } else {
-                    busy[k] = busy[--active];  // the lane is done: close the gap
-                }
-            }
+            active = step_lanes(
+                many, busy, active, rate_, [](MessageLane &l) { return l.state; },
+                [this](MessageLane &l) { return refill(l); });
         }
         wipe(lanes, sizeof lanes);
     }
@@ -356,25 +369,9 @@ private:
             if (active == 0) {
                 break;  // every update of the group is done
             }
-            size_t step = busy[0]->blocks;
-            uint8_t *states[kMaxLanes];
-            const uint8_t *in[kMaxLanes];
-            for (size_t k = 0; k < active; ++k) {
-                step = busy[k]->blocks < step ? busy[k]->blocks : step;
-                states[k] = busy[k]->h->state_;
-                in[k] = busy[k]->next;
-            }
-            many.absorb(states, in, active, step, rate);
-            for (size_t k = 0; k < active;) {
-                UpdateLane &l = *busy[k];
-                l.next += step * rate;
-                l.blocks -= step;
-                if (refill(l, rate)) {
-                    ++k;
-                } else {
-                    busy[k] = busy[--active];
-                }
-            }
+            active = step_lanes(
+                many, busy, active, rate, [](UpdateLane &l) { return l.h->state_; },
+                [this, rate](UpdateLane &l) { return refill(l, rate); });
         }
     }
 
