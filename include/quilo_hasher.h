@@ -49,11 +49,14 @@ extern "C" {
 #define QUILO_MAX_DIGEST_BYTES 128
 
 /*
- * The hashing state, owned by the caller: on the stack, in a struct of its
- * own, anywhere 64-byte aligned. Its fields are private to the library. It
- * holds no pointer, so a plain copy (assignment or memcpy) is an independent
- * hasher that continues from the same point: hash a common prefix once,
- * then go on two ways.
+ * The hashing state, owned by the caller: on the stack, from malloc, inside
+ * a struct of the caller's, anywhere. Its fields are private to the library.
+ * It is 896 bytes long, and its alignment is that of its widest members,
+ * the uint32_t ones (4 bytes); the library itself assumes no alignment at
+ * all, so even a hasher at an odd address of a byte buffer works. It holds
+ * no pointer, so a plain copy (assignment or memcpy, to any address) is an
+ * independent hasher that continues from the same point: hash a common
+ * prefix once, then go on two ways.
  *
  * The hasher holds the message state, and up to one block of message bytes.
  * When the message was secret, clear the hasher once it is no longer
@@ -62,7 +65,7 @@ extern "C" {
  * every copy it makes on its stack before returning.
  */
 typedef struct quilo_hasher {
-    __attribute__((aligned(64))) uint8_t state_[640]; /* in the engine's own form */
+    uint8_t state_[640];     /* in the engine's own form */
     uint8_t block_[192];     /* message bytes of the block being filled */
     uint32_t magic_;         /* set by init; tells an initialised hasher */
     int32_t hashbitlen_;     /* 512, 768 or 1024 */

@@ -148,6 +148,11 @@ struct Constants {
 
 QA_INLINE Row load_row(const uint8_t *p) { return _mm512_load_si512(p); }  // p is 64-byte aligned
 
+// The state may sit at any address (engine.h): unaligned moves, which cost
+// nothing more when it happens to be aligned.
+QA_INLINE Row load_state_row(const uint8_t *p) { return _mm512_loadu_si512(p); }
+QA_INLINE void store_state_row(uint8_t *p, Row r) { _mm512_storeu_si512(p, r); }
+
 QA_INLINE Constants load_constants() {
     Constants c;
     c.sbox = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i *>(kSbox)));

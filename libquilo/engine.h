@@ -13,7 +13,9 @@
 
 namespace quilo {
 
-// Bytes of the state in any engine's form, 64-byte aligned wherever it lives.
+// Bytes of the state in any engine's form. The state lives in the caller's
+// hasher, which may sit at any address, so engines read and write it with
+// unaligned moves and assume no alignment of it.
 constexpr size_t kStateBytes = 640;
 
 struct Engine {

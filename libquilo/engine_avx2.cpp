@@ -10,15 +10,17 @@
 
 namespace {
 
+// The state may sit at any address (engine.h): unaligned moves, which cost
+// nothing more when it happens to be aligned.
 QL_INLINE void load_state(ql::State &s, const uint8_t *state) {
     for (int m = 0; m < ql::kStateVectors; ++m) {
-        s.v[m] = ql::load(state + 32 * m);
+        s.v[m] = ql::loadu(state + 32 * m);
     }
 }
 
 QL_INLINE void store_state(uint8_t *state, const ql::State &s) {
     for (int m = 0; m < ql::kStateVectors; ++m) {
-        _mm256_store_si256(reinterpret_cast<__m256i *>(state + 32 * m), s.v[m]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(state + 32 * m), s.v[m]);
     }
 }
 
@@ -50,7 +52,7 @@ void permute(uint8_t *state) {
 
 void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
     for (size_t m = 0; m < bytes / 16; ++m) {
-        ql::pack16(ql::load(state + 32 * m), out + 16 * m);
+        ql::pack16(ql::loadu(state + 32 * m), out + 16 * m);
     }
 }
 

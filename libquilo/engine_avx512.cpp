@@ -21,13 +21,13 @@ using namespace quilo::avx512;
 
 QA_INLINE void load_state(Rows &s, const uint8_t *state) {
     for (int j = 0; j < kRows; ++j) {
-        s.r[j] = load_row(state + 64 * j);
+        s.r[j] = load_state_row(state + 64 * j);
     }
 }
 
 QA_INLINE void store_state(uint8_t *state, const Rows &s) {
     for (int j = 0; j < kRows; ++j) {
-        _mm512_store_si512(state + 64 * j, s.r[j]);
+        store_state_row(state + 64 * j, s.r[j]);
     }
 }
 
@@ -64,7 +64,7 @@ void permute(uint8_t *state) {
 // of every pair is kept.
 void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
     for (size_t done = 0; done < bytes; done += 32) {
-        const Row v = load_row(state + 2 * done);
+        const Row v = load_state_row(state + 2 * done);
         const __m256i packed =
             _mm512_cvtepi16_epi8(_mm512_or_si512(_mm512_slli_epi16(v, 4), _mm512_srli_epi16(v, 8)));
         if (bytes - done >= 32) {

@@ -111,10 +111,6 @@ QA_INLINE void packed_permutation(Rows (&s)[P], const PackedConstants &c) {
     }
 }
 
-// The states may sit at any address: unaligned loads and stores throughout.
-QA_INLINE Row load_any(const uint8_t *p) { return _mm512_loadu_si512(p); }
-QA_INLINE void store_any(uint8_t *p, Row v) { _mm512_storeu_si512(p, v); }
-
 // Nibble bytes (below 16) of two states into one packed row, and back.
 QA_INLINE Row pack(Row low, Row high) { return _mm512_or_si512(low, _mm512_slli_epi16(high, 4)); }
 QA_INLINE Row low_nibbles(Row x) { return _mm512_and_si512(x, _mm512_set1_epi8(0x0F)); }
@@ -135,7 +131,7 @@ void absorb_packed(uint8_t *const *states, const uint8_t *const *data, size_t la
     Rows s[P];
     for (int p = 0; p < P; ++p) {
         for (int j = 0; j < kRows; ++j) {
-            s[p].r[j] = pack(load_any(state[2 * p] + 64 * j), load_any(state[2 * p + 1] + 64 * j));
+            s[p].r[j] = pack(load_state_row(state[2 * p] + 64 * j), load_state_row(state[2 * p + 1] + 64 * j));
         }
     }
     for (size_t m = 0; m < blocks; ++m) {
@@ -152,22 +148,22 @@ void absorb_packed(uint8_t *const *states, const uint8_t *const *data, size_t la
     }
     for (int p = 0; p < P; ++p) {
         for (int j = 0; j < kRows; ++j) {
-            store_any(state[2 * p] + 64 * j, low_nibbles(s[p].r[j]));
+            store_state_row(state[2 * p] + 64 * j, low_nibbles(s[p].r[j]));
             if (static_cast<size_t>(2 * p + 1) < lanes) {
-                store_any(state[2 * p + 1] + 64 * j, high_nibbles(s[p].r[j]));
+                store_state_row(state[2 * p + 1] + 64 * j, high_nibbles(s[p].r[j]));
             }
         }
     }
     quilo::wipe(s, sizeof s);
 }
 
-// One lane: the one-state round, on a state at any address.
+// One lane: the one-state round.
 template <int R>
 void absorb_one(uint8_t *state, const uint8_t *data, size_t blocks) {
     const Constants c = load_constants();
     Rows s;
     for (int j = 0; j < kRows; ++j) {
-        s.r[j] = load_any(state + 64 * j);
+        s.r[j] = load_state_row(state + 64 * j);
     }
     for (size_t m = 0; m < blocks; ++m, data += R) {
         for (int j = 0; j < R / 32; ++j) {
@@ -176,7 +172,7 @@ void absorb_one(uint8_t *state, const uint8_t *data, size_t blocks) {
         permutation(s, c);
     }
     for (int j = 0; j < kRows; ++j) {
-        store_any(state + 64 * j, s.r[j]);
+        store_state_row(state + 64 * j, s.r[j]);
     }
     quilo::wipe(&s, sizeof s);
 }

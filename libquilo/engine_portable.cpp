@@ -39,7 +39,7 @@ void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
     constexpr int kRows = static_cast<int>(R / 32);
     Row s[10];
     uint64_t w[4];
-    memcpy(s, state, sizeof s);
+    memcpy(s, state, sizeof s);  // the state may sit at any address (engine.h)
     for (size_t m = 0; m < blocks; ++m, data += R) {
         for (int j = 0; j < kRows; ++j) {
             for (int t = 0; t < 4; ++t) {

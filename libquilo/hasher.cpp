@@ -1,6 +1,8 @@
 // The mode of operation, above the engines: buffering of partial blocks,
 // the bit-level rule for updates, padding, and the squeeze. Nothing here
-// touches an instruction set.
+// touches an instruction set. The caller's hasher may sit at any address
+// (mode.h).
+#include <stddef.h>
 #include <string.h>
 
 #include "dispatch.h"
@@ -12,31 +14,58 @@
 namespace quilo {
 namespace {
 
-static_assert(sizeof(quilo_hasher) <= 1024, "the hasher fits in 1 KiB");
-static_assert(alignof(quilo_hasher) <= 64, "the hasher needs at most 64-byte alignment");
+static_assert(sizeof(quilo_hasher) == 896, "the hasher's size is part of the ABI");
+static_assert(alignof(quilo_hasher) == alignof(uint32_t), "the hasher promises no wider alignment");
 static_assert(sizeof(quilo_hasher{}.state_) == kStateBytes, "every engine's state fits");
 
 constexpr uint32_t kMagic = 0x514C4F48;  // "QLOH"
 
+// The caller's hasher as bytes, and where its fields start.
+const uint8_t *bytes_at(const quilo_hasher *h, size_t offset) {
+    return reinterpret_cast<const uint8_t *>(h) + offset;
+}
+uint8_t *bytes_at(quilo_hasher *h, size_t offset) { return reinterpret_cast<uint8_t *>(h) + offset; }
+
 }  // namespace
 
-// A damaged hasher must never send the buffering out of its block.
-bool intact(const quilo_hasher *h) {
-    return h->magic_ == kMagic && valid_length(h->hashbitlen_) &&
-           h->block_bits_ < 8 * rate_bytes(h->hashbitlen_) && engine_usable(h->engine_);
+Fields read_fields(const quilo_hasher *h) {
+    Fields f;
+    memcpy(&f.magic, bytes_at(h, offsetof(quilo_hasher, magic_)), sizeof f.magic);
+    memcpy(&f.hashbitlen, bytes_at(h, offsetof(quilo_hasher, hashbitlen_)), sizeof f.hashbitlen);
+    memcpy(&f.block_bits, bytes_at(h, offsetof(quilo_hasher, block_bits_)), sizeof f.block_bits);
+    memcpy(&f.engine, bytes_at(h, offsetof(quilo_hasher, engine_)), sizeof f.engine);
+    return f;
 }
 
-int32_t check_update(const quilo_hasher *h, const void *data, bool adds_bits) {
+void write_fields(quilo_hasher *h, const Fields &f) {
+    memcpy(bytes_at(h, offsetof(quilo_hasher, magic_)), &f.magic, sizeof f.magic);
+    memcpy(bytes_at(h, offsetof(quilo_hasher, hashbitlen_)), &f.hashbitlen, sizeof f.hashbitlen);
+    memcpy(bytes_at(h, offsetof(quilo_hasher, block_bits_)), &f.block_bits, sizeof f.block_bits);
+    memcpy(bytes_at(h, offsetof(quilo_hasher, engine_)), &f.engine, sizeof f.engine);
+}
+
+void write_block_bits(quilo_hasher *h, uint32_t bits) {
+    memcpy(bytes_at(h, offsetof(quilo_hasher, block_bits_)), &bits, sizeof bits);
+}
+
+// A damaged hasher must never send the buffering out of its block.
+bool intact(const Fields &f) {
+    return f.magic == kMagic && valid_length(f.hashbitlen) && f.block_bits < 8 * rate_bytes(f.hashbitlen) &&
+           engine_usable(f.engine);
+}
+
+int32_t check_update(const quilo_hasher *h, const void *data, bool adds_bits, Fields &f) {
     if (h == nullptr) {
         return QUILO_ERR_NULL;
     }
-    if (!intact(h)) {
+    f = read_fields(h);
+    if (!intact(f)) {
         return QUILO_ERR_STATE;
     }
     if (data == nullptr && adds_bits) {
         return QUILO_ERR_NULL;
     }
-    if (adds_bits && h->block_bits_ % 8 != 0) {
+    if (adds_bits && f.block_bits % 8 != 0) {
         return QUILO_ERR_PARTIAL_BYTE;
     }
     return QUILO_OK;
@@ -44,33 +73,34 @@ int32_t check_update(const quilo_hasher *h, const void *data, bool adds_bits) {
 
 // Tops up the buffered block, absorbs whole blocks straight from `p`, and
 // keeps the rest.
-void absorb_bytes(quilo_hasher *h, const uint8_t *p, size_t n) {
-    const Engine &e = engine(static_cast<EngineId>(h->engine_));
-    const size_t rate = rate_bytes(h->hashbitlen_);
-    size_t filled = h->block_bits_ / 8;
+uint32_t absorb_bytes(quilo_hasher *h, const Fields &f, const uint8_t *p, size_t n) {
+    const Engine &e = engine(static_cast<EngineId>(f.engine));
+    const size_t rate = rate_bytes(f.hashbitlen);
+    uint8_t *const state = state_of(h), *const block = block_of(h);
+    size_t filled = f.block_bits / 8;
     if (filled > 0) {
         const size_t take = n < rate - filled ? n : rate - filled;
-        memcpy(h->block_ + filled, p, take);
+        memcpy(block + filled, p, take);
         filled += take;
         p += take;
         n -= take;
         if (filled < rate) {
-            h->block_bits_ = static_cast<uint32_t>(8 * filled);
-            return;
+            write_block_bits(h, static_cast<uint32_t>(8 * filled));
+            return static_cast<uint32_t>(8 * filled);
         }
-        e.absorb(h->state_, h->block_, 1, rate);
-        filled = 0;
+        e.absorb(state, block, 1, rate);
     }
     if (n >= rate) {
         const size_t blocks = n / rate;
-        e.absorb(h->state_, p, blocks, rate);
+        e.absorb(state, p, blocks, rate);
         p += blocks * rate;
         n -= blocks * rate;
     }
     if (n > 0) {
-        memcpy(h->block_, p, n);
+        memcpy(block, p, n);
     }
-    h->block_bits_ = static_cast<uint32_t>(8 * n);
+    write_block_bits(h, static_cast<uint32_t>(8 * n));
+    return static_cast<uint32_t>(8 * n);
 }
 
 size_t pad_tail(const uint8_t *bytes, size_t bits, size_t rate, uint8_t *tail) {
@@ -126,13 +156,10 @@ int32_t hasher_init_on(quilo_hasher *h, int32_t hashbitlen, EngineId id) {
         return QUILO_ERR_HASHBITLEN;
     }
     // Every byte is set: no stale bytes of an earlier message stay behind.
-    engine(id).init(h->state_);
-    memset(h->block_, 0, sizeof h->block_);
-    memset(h->reserved_, 0, sizeof h->reserved_);
-    h->magic_ = kMagic;
-    h->hashbitlen_ = hashbitlen;
-    h->block_bits_ = 0;
-    h->engine_ = id;
+    // The block, the fields and the reserved bytes follow the state.
+    engine(id).init(state_of(h));
+    memset(block_of(h), 0, sizeof(quilo_hasher) - offsetof(quilo_hasher, block_));
+    write_fields(h, Fields{kMagic, hashbitlen, 0, id});
     return QUILO_OK;
 }
 
@@ -166,16 +193,18 @@ int32_t quilo_hasher_init(quilo_hasher *h, int32_t hashbitlen) {
 }
 
 int32_t quilo_hasher_update(quilo_hasher *h, const void *data, size_t len) {
-    const int32_t status = quilo::check_update(h, data, len != 0);
+    quilo::Fields f;
+    const int32_t status = quilo::check_update(h, data, len != 0, f);
     if (status != QUILO_OK || len == 0) {
         return status;
     }
-    quilo::absorb_bytes(h, static_cast<const uint8_t *>(data), len);
+    quilo::absorb_bytes(h, f, static_cast<const uint8_t *>(data), len);
     return QUILO_OK;
 }
 
 int32_t quilo_hasher_update_bits(quilo_hasher *h, const void *data, uint64_t bitlen) {
-    const int32_t status = quilo::check_update(h, data, bitlen != 0);
+    quilo::Fields f;
+    const int32_t status = quilo::check_update(h, data, bitlen != 0, f);
     if (status != QUILO_OK || bitlen == 0) {
         return status;
     }
@@ -183,13 +212,12 @@ int32_t quilo_hasher_update_bits(quilo_hasher *h, const void *data, uint64_t bit
     const uint64_t whole = bitlen / 8;
     const unsigned partial = bitlen % 8;
     if (whole > 0) {
-        quilo::absorb_bytes(h, p, whole);
+        f.block_bits = quilo::absorb_bytes(h, f, p, whole);
     }
     if (partial != 0) {
         // The block has room: absorb_bytes leaves fewer than rate bytes.
-        const size_t filled = h->block_bits_ / 8;
-        h->block_[filled] = static_cast<uint8_t>(p[whole] & (0xFF00u >> partial));
-        h->block_bits_ += partial;
+        quilo::block_of(h)[f.block_bits / 8] = static_cast<uint8_t>(p[whole] & (0xFF00u >> partial));
+        quilo::write_block_bits(h, f.block_bits + partial);
     }
     return QUILO_OK;
 }
@@ -198,14 +226,15 @@ int32_t quilo_hasher_final(quilo_hasher *h, uint8_t *digest) {
     if (h == nullptr || digest == nullptr) {
         return QUILO_ERR_NULL;
     }
-    if (!quilo::intact(h)) {
+    const quilo::Fields f = quilo::read_fields(h);
+    if (!quilo::intact(f)) {
         return QUILO_ERR_STATE;
     }
     // The hasher goes on, so the padding and the squeeze work on a copy.
-    const quilo::Engine &e = quilo::engine(static_cast<quilo::EngineId>(h->engine_));
+    const quilo::Engine &e = quilo::engine(static_cast<quilo::EngineId>(f.engine));
     alignas(64) uint8_t state[quilo::kStateBytes];
-    memcpy(state, h->state_, sizeof state);
-    quilo::finish(e, state, h->block_, h->block_bits_, h->hashbitlen_, digest);
+    memcpy(state, quilo::state_of(h), sizeof state);
+    quilo::finish(e, state, quilo::block_of(h), f.block_bits, f.hashbitlen, digest);
     quilo::wipe(state, sizeof state);
     return QUILO_OK;
 }

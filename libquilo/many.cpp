@@ -4,7 +4,6 @@
 // lockstep; a lane whose message ends takes the next, so messages of mixed
 // lengths keep the lanes busy. The schedule depends on the messages'
 // lengths, never on their bytes.
-#include <stdint.h>
 #include <string.h>
 
 #include "dispatch.h"
@@ -20,23 +19,12 @@ constexpr size_t kMaxLanes = 4;
 
 // For update_many, engines without a multi-state form run their lanes one
 // after another, so that its schedule is the same on every engine (and the
-// valgrind checks, which cannot run AVX-512, see it). Their own absorb may
-// want an aligned state: a hasher elsewhere is worked on in an aligned copy
-// (its address is public; the branch on it is harmless).
+// valgrind checks, which cannot run AVX-512, see it).
 template <EngineId id>
 void absorb_each(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks,
                  size_t rate_bytes) {
-    const Engine &e = engine(id);
     for (size_t k = 0; k < lanes; ++k) {
-        if (reinterpret_cast<uintptr_t>(states[k]) % 64 == 0) {
-            e.absorb(states[k], data[k], blocks, rate_bytes);
-            continue;
-        }
-        alignas(64) uint8_t state[kStateBytes];
-        memcpy(state, states[k], sizeof state);
-        e.absorb(state, data[k], blocks, rate_bytes);
-        memcpy(states[k], state, sizeof state);
-        wipe(state, sizeof state);
+        engine(id).absorb(states[k], data[k], blocks, rate_bytes);
     }
 }
 
@@ -228,6 +216,7 @@ using Mask = uint64_t;
 struct UpdateLane {
     size_t item;  // index in the window
     quilo_hasher *h;
+    size_t filled;  // bytes the hasher had buffered before the update
     const uint8_t *next;
     size_t blocks;
     const uint8_t *body;  // the whole blocks after the buffered one
@@ -263,16 +252,16 @@ public:
         }
         // Each group of hashers on one engine with one rate runs in lanes.
         while (lockstep != 0) {
-            const quilo_hasher *first = hasher(static_cast<size_t>(__builtin_ctzll(lockstep)));
+            const Fields first = read_fields(hasher(static_cast<size_t>(__builtin_ctzll(lockstep))));
             Mask group = 0;
             for (size_t i = 0; i < n; ++i) {
-                const quilo_hasher *h = hasher(i);
-                if ((lockstep >> i & 1) && h->engine_ == first->engine_ && h->hashbitlen_ == first->hashbitlen_) {
+                const Fields f = read_fields(hasher(i));
+                if ((lockstep >> i & 1) && f.engine == first.engine && f.hashbitlen == first.hashbitlen) {
                     group |= Mask{1} << i;
                 }
             }
             lockstep &= ~group;
-            run_group(group, static_cast<EngineId>(first->engine_), rate_bytes(first->hashbitlen_));
+            run_group(group, static_cast<EngineId>(first.engine), rate_bytes(first.hashbitlen));
         }
     }
 
@@ -298,24 +287,26 @@ private:
         quilo_hasher *h = hasher(i);
         const uint8_t *p = bytes(i);
         size_t n = lens_[base_ + i];
-        const size_t filled = h->block_bits_ / 8;
+        uint8_t *block = block_of(h);
+        const size_t filled = read_fields(h).block_bits / 8;
         l.item = i;
         l.h = h;
+        l.filled = filled;
         if (filled + n < rate) {
-            memcpy(h->block_ + filled, p, n);
-            h->block_bits_ = static_cast<uint32_t>(8 * (filled + n));
+            memcpy(block + filled, p, n);
+            write_block_bits(h, static_cast<uint32_t>(8 * (filled + n)));
             done_ |= Mask{1} << i;
             return false;
         }
         if (filled > 0) {
-            memcpy(h->block_ + filled, p, rate - filled);
+            memcpy(block + filled, p, rate - filled);
             p += rate - filled;
             n -= rate - filled;
         }
         l.body = p;
         l.body_blocks = n / rate;
         if (filled > 0) {
-            l.next = h->block_;
+            l.next = block;
             l.blocks = 1;
         } else {
             l.next = l.body;
@@ -338,11 +329,11 @@ private:
             return true;
         }
         const uint8_t *p = bytes(l.item);
-        const size_t n = lens_[base_ + l.item], filled = l.h->block_bits_ / 8;
-        const size_t used = filled > 0 ? rate - filled : 0;
+        const size_t n = lens_[base_ + l.item];
+        const size_t used = l.filled > 0 ? rate - l.filled : 0;
         const size_t left = (n - used) % rate;
-        memcpy(l.h->block_, p + n - left, left);
-        l.h->block_bits_ = static_cast<uint32_t>(8 * left);
+        memcpy(block_of(l.h), p + n - left, left);
+        write_block_bits(l.h, static_cast<uint32_t>(8 * left));
         done_ |= Mask{1} << l.item;
         return false;
     }
@@ -370,7 +361,7 @@ private:
                 break;  // every update of the group is done
             }
             active = step_lanes(
-                many, busy, active, rate, [](UpdateLane &l) { return l.h->state_; },
+                many, busy, active, rate, [](UpdateLane &l) { return state_of(l.h); },
                 [this, rate](UpdateLane &l) { return refill(l, rate); });
         }
     }
@@ -416,7 +407,8 @@ int32_t quilo_hasher_update_many(quilo_hasher *const *hashers, size_t count, con
     // nothing. A hasher named twice passes or fails the same way each time:
     // whole-byte updates cannot leave it inside a byte.
     for (size_t i = 0; i < count; ++i) {
-        const int32_t status = quilo::check_update(hashers[i], data[i], lens[i] != 0);
+        quilo::Fields f;
+        const int32_t status = quilo::check_update(hashers[i], data[i], lens[i] != 0, f);
         if (status != QUILO_OK) {
             return status;
         }

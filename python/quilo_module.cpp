@@ -39,9 +39,8 @@ constexpr Variant kVariants[] = {
 
 PyTypeObject *g_hash_type;
 
-// A hash object. The hasher needs 64-byte alignment, which Python's
-// allocator does not give, so it lives at the first aligned address of the
-// room allocated after the struct.
+// A hash object. The hasher lives in the room allocated after the struct,
+// at its first address aligned for quilo_hasher.
 struct QuiloObject {
     PyObject_HEAD
     quilo_hasher *h;

@@ -1,15 +1,16 @@
 #include "check_mode.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "digest_lines.h"
 #include "hash_jobs.h"
+#include "list_reader.h"
 #include "quote.h"
 
 namespace quilosum {
@@ -32,118 +33,133 @@ void print_warning(size_t n, const char *one, const char *many) {
     }
 }
 
-bool read_lines(const std::string &list, std::vector<std::string> &lines) {
-    FILE *in = list == "-" ? stdin : fopen(list.c_str(), "r");
-    if (in == nullptr) {
-        fprintf(stderr, "quilosum: %s: %s\n", quote_name(list).c_str(), error_text(errno).c_str());
-        return false;
-    }
-    char *buf = nullptr;
-    size_t cap = 0;
-    ssize_t n;
-    while ((n = getline(&buf, &cap, in)) >= 0) {
-        std::string line(buf, static_cast<size_t>(n));
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
+// One list being checked, batch by batch.
+class ListCheck {
+public:
+    ListCheck(const HashLibrary *lib, const Options &opts, unsigned threads, const std::string &list,
+              NameForm &form)
+        : lib_(lib), opts_(opts), threads_(threads), list_(list), form_(form) {}
+
+    bool run() {
+        const int fd = list_ == "-" ? STDIN_FILENO : open(list_.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            fprintf(stderr, "quilosum: %s: %s\n", quote_name(list_).c_str(), error_text(errno).c_str());
+            return false;
         }
-        lines.push_back(line);
-    }
-    free(buf);
-    const bool ok = !ferror(in);
-    if (!ok) {
-        fprintf(stderr, "quilosum: %s: %s\n", quote_name(list).c_str(), error_text(errno).c_str());
-    }
-    if (in != stdin) {
-        fclose(in);
-    }
-    return ok;
-}
-
-bool check_list(const HashLibrary *lib, const Options &opts, unsigned threads, const std::string &list) {
-    std::vector<std::string> lines;
-    if (!read_lines(list, lines)) {
-        return false;
-    }
-    const int32_t required_bits = opts.hashbitlen_given ? opts.hashbitlen : 0;
-
-    // One job per line, so that warnings about bad lines come out in their
-    // place among the results.
-    std::vector<HashJob> jobs(lines.size());
-    std::vector<CheckLine> entries(lines.size());
-    std::vector<LineKind> kinds(lines.size());
-    for (size_t i = 0; i < lines.size(); ++i) {
-        kinds[i] = parse_check_line(lines[i], required_bits, entries[i]);
-        jobs[i].skip = kinds[i] != LineKind::Entry;
-        jobs[i].name = entries[i].name;
-        jobs[i].hashbitlen = entries[i].hashbitlen;
+        ListReader reader(fd);
+        std::vector<ListLine> batch;
+        bool more;
+        do {
+            more = reader.next_batch(batch);
+            check_batch(batch);
+            fflush(stdout);  // results as their lines arrive
+        } while (more);
+        if (fd != STDIN_FILENO) {
+            close(fd);
+        }
+        if (reader.error() != 0) {
+            // sha512sum's words, which give no reason.
+            fprintf(stderr, "quilosum: %s: read error\n", list_label(list_).c_str());
+            return false;
+        }
+        return summarize();
     }
 
-    Tally tally;
-    const bool status_only = opts.verbosity == Verbosity::Status;
-    const BitLimit limit{opts.has_bits, opts.bits};
-    run_jobs(lib, jobs, limit, threads, [&](size_t i, const HashResult &r) {
-        if (kinds[i] == LineKind::Ignored) {
-            return;
+private:
+    void check_batch(const std::vector<ListLine> &lines) {
+        const int32_t required_bits = opts_.hashbitlen_given ? opts_.hashbitlen : 0;
+        // One job per line, so that warnings about bad lines come out in
+        // their place among the results.
+        std::vector<HashJob> jobs(lines.size());
+        std::vector<CheckLine> entries(lines.size());
+        std::vector<LineKind> kinds(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            kinds[i] = lines[i].too_long ? LineKind::Malformed
+                                         : parse_check_line(lines[i].text, required_bits, form_, entries[i]);
+            jobs[i].skip = kinds[i] != LineKind::Entry;
+            jobs[i].name = entries[i].name;
+            jobs[i].hashbitlen = entries[i].hashbitlen;
         }
-        if (kinds[i] == LineKind::Malformed) {
-            ++tally.malformed;
-            if (opts.verbosity == Verbosity::Warn) {
-                fflush(stdout);
-                fprintf(stderr, "quilosum: %s: %zu: improperly formatted Quilo checksum line\n",
-                        list_label(list).c_str(), i + 1);
-            }
-            return;
-        }
-        ++tally.entries;
-        const std::string &name = entries[i].name;
-        if (!r.ok) {
-            if (opts.ignore_missing && r.missing) {
+        const size_t first_line = line_number_ + 1;
+        line_number_ += lines.size();
+        const bool status_only = opts_.verbosity == Verbosity::Status;
+        run_jobs(lib_, jobs, BitLimit{opts_.has_bits, opts_.bits}, threads_, [&](size_t i, const HashResult &r) {
+            if (kinds[i] == LineKind::Ignored) {
                 return;
             }
-            ++tally.unreadable;
-            fflush(stdout);
-            fprintf(stderr, "quilosum: %s: %s\n", quote_name(name).c_str(), r.error.c_str());
-            if (!status_only) {
-                write_check_name(stdout, name);
-                fputs("FAILED open or read\n", stdout);
+            if (kinds[i] == LineKind::Malformed) {
+                ++tally_.malformed;
+                if (opts_.verbosity == Verbosity::Warn) {
+                    fflush(stdout);
+                    fprintf(stderr, "quilosum: %s: %zu: improperly formatted Quilo checksum line\n",
+                            list_label(list_).c_str(), first_line + i);
+                }
+                return;
             }
-            return;
-        }
-        const bool match = r.digest == entries[i].digest;
-        ++(match ? tally.matched : tally.mismatched);
-        if (!status_only && !(match && opts.verbosity == Verbosity::Quiet)) {
-            write_check_name(stdout, name);
-            fputs(match ? "OK\n" : "FAILED\n", stdout);
-        }
-    });
-    fflush(stdout);
+            ++tally_.entries;
+            const std::string &name = entries[i].name;
+            if (!r.ok) {
+                if (opts_.ignore_missing && r.missing) {
+                    return;
+                }
+                ++tally_.unreadable;
+                fflush(stdout);
+                fprintf(stderr, "quilosum: %s: %s\n", quote_name(name).c_str(), r.error.c_str());
+                if (!status_only) {
+                    write_check_name(stdout, name);
+                    fputs("FAILED open or read\n", stdout);
+                }
+                return;
+            }
+            const bool match = r.digest == entries[i].digest;
+            ++(match ? tally_.matched : tally_.mismatched);
+            if (!status_only && !(match && opts_.verbosity == Verbosity::Quiet)) {
+                write_check_name(stdout, name);
+                fputs(match ? "OK\n" : "FAILED\n", stdout);
+            }
+        });
+    }
 
-    if (tally.entries == 0) {
-        fprintf(stderr, "quilosum: %s: no properly formatted checksum lines found\n", list_label(list).c_str());
-        return false;
-    }
-    if (!status_only) {
-        print_warning(tally.malformed, "line is improperly formatted", "lines are improperly formatted");
-        print_warning(tally.unreadable, "listed file could not be read", "listed files could not be read");
-        print_warning(tally.mismatched, "computed checksum did NOT match", "computed checksums did NOT match");
-    }
-    if (opts.ignore_missing && tally.matched + tally.mismatched + tally.unreadable == 0) {
-        if (!status_only) {
-            fprintf(stderr, "quilosum: %s: no file was verified\n", list_label(list).c_str());
+    bool summarize() const {
+        if (tally_.entries == 0) {
+            fprintf(stderr, "quilosum: %s: no properly formatted checksum lines found\n", list_label(list_).c_str());
+            return false;
         }
-        return false;
+        const bool status_only = opts_.verbosity == Verbosity::Status;
+        if (!status_only) {
+            print_warning(tally_.malformed, "line is improperly formatted", "lines are improperly formatted");
+            print_warning(tally_.unreadable, "listed file could not be read", "listed files could not be read");
+            print_warning(tally_.mismatched, "computed checksum did NOT match", "computed checksums did NOT match");
+        }
+        // As sha512sum: with --ignore-missing a list passes only if some
+        // file matched, and says so when none did, whatever else failed.
+        if (opts_.ignore_missing && tally_.matched == 0) {
+            if (!status_only) {
+                fprintf(stderr, "quilosum: %s: no file was verified\n", list_label(list_).c_str());
+            }
+            return false;
+        }
+        return tally_.mismatched == 0 && tally_.unreadable == 0 && !(opts_.strict && tally_.malformed > 0);
     }
-    return tally.mismatched == 0 && tally.unreadable == 0 && !(opts.strict && tally.malformed > 0);
-}
+
+    const HashLibrary *lib_;
+    const Options &opts_;
+    const unsigned threads_;
+    const std::string &list_;
+    NameForm &form_;
+    Tally tally_;
+    size_t line_number_ = 0;
+};
 
 }  // namespace
 
 int check_lists(const HashLibrary *lib, const Options &opts) {
     const std::vector<std::string> lists = opts.files.empty() ? std::vector<std::string>{"-"} : opts.files;
     const unsigned threads = opts.jobs != 0 ? opts.jobs : default_threads();
+    NameForm form = NameForm::Unknown;  // held across lists, as sha512sum does
     bool ok = true;
     for (const std::string &list : lists) {
-        ok = check_list(lib, opts, threads, list) && ok;
+        ok = ListCheck(lib, opts, threads, list, form).run() && ok;
     }
     return ok ? 0 : 1;
 }

@@ -123,22 +123,27 @@ bool parse_tagged(const std::string &s, int32_t required_bits, CheckLine &entry)
     return parse_hex(hex, entry.digest);
 }
 
-// "HEX  NAME", also "HEX *NAME" (binary mark) and "HEX NAME".
-bool parse_plain(const std::string &s, int32_t required_bits, CheckLine &entry) {
+// "HEX  NAME", also "HEX *NAME" (binary mark); or "HEX NAME" with a space
+// or tab, never mixed with the others in one run (see NameForm).
+bool parse_plain(const std::string &s, int32_t required_bits, NameForm &form, CheckLine &entry) {
     size_t digits = 0;
     while (digits < s.size() && hex_value(s[digits]) >= 0) {
         ++digits;
     }
     const int32_t bits = bits_for_hex_digits(digits);
-    if (!accepted(bits, required_bits) || digits + 1 >= s.size() || s[digits] != ' ') {
+    if (!accepted(bits, required_bits) || digits + 1 >= s.size() || (s[digits] != ' ' && s[digits] != '\t')) {
         return false;
     }
     size_t name_start = digits + 1;
-    if (s[name_start] == ' ' || s[name_start] == '*') {
+    // A single character after the blank is a name, not a mark.
+    if (name_start + 1 == s.size() || (s[name_start] != ' ' && s[name_start] != '*')) {
+        if (form == NameForm::Marked) {
+            return false;
+        }
+        form = NameForm::Bare;
+    } else if (form != NameForm::Bare) {
+        form = NameForm::Marked;
         ++name_start;
-    }
-    if (name_start >= s.size()) {
-        return false;
     }
     entry.hashbitlen = bits;
     entry.name = s.substr(name_start);
@@ -192,7 +197,7 @@ void write_check_name(FILE *out, const std::string &name) {
     fputs(": ", out);
 }
 
-LineKind parse_check_line(const std::string &raw, int32_t required_bits, CheckLine &entry) {
+LineKind parse_check_line(const std::string &raw, int32_t required_bits, NameForm &form, CheckLine &entry) {
     std::string s = raw;
     if (!s.empty() && s.back() == '\r') {
         s.pop_back();  // a list written on another system
@@ -207,7 +212,7 @@ LineKind parse_check_line(const std::string &raw, int32_t required_bits, CheckLi
         escaped = true;
         s.erase(0, 1);
     }
-    if (!parse_tagged(s, required_bits, entry) && !parse_plain(s, required_bits, entry)) {
+    if (!parse_tagged(s, required_bits, entry) && !parse_plain(s, required_bits, form, entry)) {
         return LineKind::Malformed;
     }
     if (escaped) {

@@ -40,11 +40,18 @@ struct CheckLine {
 
 enum class LineKind { Entry, Ignored, Malformed };
 
+// How the untagged lines read so far put the name after the digest: behind a
+// mark (' ' or '*', as "HEX  NAME" and "HEX *NAME"), or straight after the
+// blank ("HEX NAME", "HEX<TAB>NAME"). As in sha512sum, the first such line
+// decides for the rest of the run: a list may not mix the two, lest a name
+// with a leading space or '*' be read two ways.
+enum class NameForm { Unknown, Marked, Bare };
+
 // Parses one line of a check list (without its newline). Comment lines
 // (starting with '#') and empty lines are Ignored. With `required_bits`
 // non-zero only digests of that length are accepted; otherwise the length
 // follows from the tag or the number of hex digits.
-LineKind parse_check_line(const std::string &line, int32_t required_bits, CheckLine &entry);
+LineKind parse_check_line(const std::string &line, int32_t required_bits, NameForm &form, CheckLine &entry);
 
 }  // namespace quilosum
 

@@ -1,6 +1,7 @@
 #include "hash_jobs.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <sched.h>
 #include <stdlib.h>
 #include <sys/resource.h>
@@ -11,7 +12,9 @@
 #include <exception>
 #include <condition_variable>
 #include <memory>
+#include <new>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "input.h"
@@ -227,9 +230,7 @@ private:
     bool stop_ = false;
 };
 
-}  // namespace
-
-HashResult hash_input(const HashLibrary *lib, const HashJob &job, BitLimit limit) {
+HashResult read_and_hash(const HashLibrary *lib, const HashJob &job, BitLimit limit) {
     HashResult result;
     Input input;
     if (!input.open(job.name, result.error)) {
@@ -276,6 +277,20 @@ HashResult hash_input(const HashLibrary *lib, const HashJob &job, BitLimit limit
     return result;
 }
 
+}  // namespace
+
+HashResult hash_input(const HashLibrary *lib, const HashJob &job, BitLimit limit) {
+    try {
+        return read_and_hash(lib, job, limit);
+    } catch (const std::bad_alloc &) {
+        // A read buffer or --impl's copy under a memory limit: this input
+        // fails, the others go on.
+        HashResult result;
+        result.error = error_text(ENOMEM);
+        return result;
+    }
+}
+
 unsigned default_threads() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -287,6 +302,110 @@ unsigned default_threads() {
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     return n > 0 ? static_cast<unsigned>(n) : 1;
 }
+
+namespace {
+
+// Hands out the jobs to worker threads and their results, in order, to the
+// calling thread. Inputs that may share a stream (read_in_turn) are read one
+// at a time in job order: a worker that takes one before its turn leaves it
+// waiting, and the worker that finishes the one before reads it next, so no
+// thread idles on another's stream.
+class JobRunner {
+public:
+    JobRunner(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit limit)
+        : lib_(lib), jobs_(jobs), limit_(limit), results_(jobs.size()), done_(jobs.size(), 0),
+          turn_(jobs.size(), kNoTurn) {
+        size_t turns = 0;
+        for (size_t i = 0; i < jobs.size(); ++i) {
+            if (!jobs[i].skip && read_in_turn(jobs[i].name)) {
+                turn_[i] = turns++;
+            }
+        }
+    }
+
+    // Starts up to `threads` workers. A thread that cannot be created is no
+    // error: the run goes on with those that started. Returns how many did.
+    size_t start(unsigned threads) {
+        try {
+            pool_.reserve(threads);
+            for (unsigned t = 0; t < threads; ++t) {
+                pool_.emplace_back([this] { work(); });
+            }
+        } catch (const std::exception &) {
+        }
+        return pool_.size();
+    }
+
+    void print(const std::function<void(size_t, const HashResult &)> &emit) {
+        for (size_t i = 0; i < jobs_.size(); ++i) {
+            HashResult r;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                awaited_ = i;
+                ready_.wait(lock, [&] { return done_[i] != 0; });
+                r = std::move(results_[i]);
+            }
+            emit(i, r);
+        }
+        for (std::thread &t : pool_) {
+            t.join();
+        }
+    }
+
+private:
+    static constexpr size_t kNoTurn = SIZE_MAX;
+
+    void work() {
+        for (size_t i; (i = next_.fetch_add(1)) < jobs_.size();) {
+            if (turn_[i] != kNoTurn) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (turn_[i] != turn_now_) {
+                    waiting_.insert(i);
+                    continue;
+                }
+            }
+            for (;;) {
+                publish(i, jobs_[i].skip ? HashResult{} : hash_input(lib_, jobs_[i], limit_));
+                if (turn_[i] == kNoTurn) {
+                    break;
+                }
+                std::lock_guard<std::mutex> lock(mutex_);
+                ++turn_now_;
+                if (waiting_.empty() || turn_[*waiting_.begin()] != turn_now_) {
+                    break;  // whoever takes the next one up reads it
+                }
+                i = *waiting_.begin();
+                waiting_.erase(waiting_.begin());
+            }
+        }
+    }
+
+    void publish(size_t i, HashResult r) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        results_[i] = std::move(r);
+        done_[i] = 1;
+        if (i == awaited_) {  // wake the printer only for the result it waits for
+            ready_.notify_one();
+        }
+    }
+
+    const HashLibrary *lib_;
+    const std::vector<HashJob> &jobs_;
+    const BitLimit limit_;
+    std::atomic<size_t> next_{0};
+    std::vector<std::thread> pool_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    // Under mutex_:
+    std::vector<HashResult> results_;
+    std::vector<char> done_;
+    size_t awaited_ = 0;
+    std::vector<size_t> turn_;  // each job's place among those read in turn; set before the workers start
+    size_t turn_now_ = 0;       // the place whose input may be read now
+    std::set<size_t> waiting_;  // jobs taken up before their turn
+};
+
+}  // namespace
 
 void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit limit, unsigned threads,
               const std::function<void(size_t, const HashResult &)> &emit) {
@@ -300,52 +419,20 @@ void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit
     if (threads > most) {
         threads = static_cast<unsigned>(most);
     }
-    if (threads <= 1) {
-        for (size_t i = 0; i < jobs.size(); ++i) {
-            emit(i, jobs[i].skip ? HashResult{} : hash_input(lib, jobs[i], limit));
+    // Workers hash and the calling thread prints. Results are small (a
+    // digest or a message), and each thread reads through its own buffer, so
+    // memory does not grow with the inputs.
+    if (threads > 1) {
+        JobRunner runner(lib, jobs, limit);
+        if (runner.start(threads) > 0) {
+            runner.print(emit);
+            return;
         }
-        return;
     }
-
-    // Workers take the next job by index, open it, hash it and publish its
-    // result; the calling thread prints the results in order. Results are
-    // small (a digest or a message), and each thread reads through its own
-    // buffer, so memory does not grow with the inputs.
-    std::vector<std::unique_ptr<HashResult>> results(jobs.size());
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::atomic<size_t> next{0};
-    size_t awaited = 0;  // under `mutex`
-    auto worker = [&] {
-        for (size_t i; (i = next.fetch_add(1)) < jobs.size();) {
-            auto r = std::make_unique<HashResult>();
-            if (!jobs[i].skip) {
-                *r = hash_input(lib, jobs[i], limit);
-            }
-            std::lock_guard<std::mutex> lock(mutex);
-            results[i] = std::move(r);
-            if (i == awaited) {  // wake the printer only for the result it waits for
-                ready.notify_one();
-            }
-        }
-    };
-    std::vector<std::thread> pool;
-    pool.reserve(threads);
-    for (unsigned t = 0; t < threads; ++t) {
-        pool.emplace_back(worker);
-    }
+    // One job after another on this thread, which also keeps inputs that
+    // share a stream in order.
     for (size_t i = 0; i < jobs.size(); ++i) {
-        std::unique_ptr<HashResult> r;
-        {
-            std::unique_lock<std::mutex> lock(mutex);
-            awaited = i;
-            ready.wait(lock, [&] { return results[i] != nullptr; });
-            r = std::move(results[i]);
-        }
-        emit(i, *r);
-    }
-    for (std::thread &t : pool) {
-        t.join();
+        emit(i, jobs[i].skip ? HashResult{} : hash_input(lib, jobs[i], limit));
     }
 }
 

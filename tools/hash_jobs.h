@@ -39,7 +39,10 @@ HashResult hash_input(const HashLibrary *lib, const HashJob &job, BitLimit limit
 // Hashes every job that is not skipped on up to `threads` threads and calls
 // `emit` on the calling thread for every job, skipped ones included, in the
 // order of `jobs`, each as soon as it and all jobs before it are done. A
-// job's input is opened only when a thread takes it up.
+// job's input is opened only when a thread takes it up; inputs that may
+// share a stream (read_in_turn) are read one after another in job order.
+// Threads that cannot be created leave their share to the others, or to the
+// calling thread when none starts.
 void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit limit, unsigned threads,
               const std::function<void(size_t, const HashResult &)> &emit);
 

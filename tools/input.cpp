@@ -12,9 +12,6 @@
 namespace quilosum {
 namespace {
 
-// Several jobs may name standard input; one reads it at a time.
-std::mutex stdin_mutex;
-
 // A pipe of 1 MiB (the default limit of pipe-max-size) lets a reader take
 // more per call and switch less often with the writer.
 constexpr int kPipeSize = 1 << 20;
@@ -32,7 +29,6 @@ Input::~Input() {
 bool Input::open(const std::string &name, std::string &error) {
     off_t start = 0;
     if (name == "-") {
-        stdin_lock_ = std::unique_lock<std::mutex>(stdin_mutex);
         fd_ = STDIN_FILENO;
         start = lseek(fd_, 0, SEEK_CUR);  // -1 on a pipe, never used there
     } else {
@@ -77,6 +73,14 @@ bool Input::shrank(uint64_t total) const {
     }
     struct stat st;
     return fstat(fd_, &st) == 0 && static_cast<uint64_t>(st.st_size) < size_at_open_;
+}
+
+bool read_in_turn(const std::string &name) {
+    struct stat st;
+    if (name == "-" || stat(name.c_str(), &st) != 0) {
+        return name == "-";  // a name that cannot be looked up fails at open
+    }
+    return !S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode);
 }
 
 uint8_t *thread_buffer() {

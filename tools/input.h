@@ -7,7 +7,6 @@
 #include <stdint.h>
 #include <sys/types.h>
 
-#include <mutex>
 #include <string>
 
 namespace quilosum {
@@ -19,8 +18,9 @@ public:
     Input(const Input &) = delete;
     Input &operator=(const Input &) = delete;
 
-    // Opens `name`; "-" is standard input, read from where it stands and
-    // by one job at a time. On failure returns false with `error` set.
+    // Opens `name`; "-" is standard input, read from where it stands. The
+    // caller reads inputs that share a stream one at a time (see
+    // read_in_turn). On failure returns false with `error` set.
     bool open(const std::string &name, std::string &error);
 
     // read(2), begun again when a signal interrupts it; -1 with errno set
@@ -43,8 +43,14 @@ private:
     bool has_size_ = false;
     uint64_t size_at_open_ = 0;  // st_size at open
     uint64_t start_ = 0;         // where reading began (standard input may be part read)
-    std::unique_lock<std::mutex> stdin_lock_;
 };
+
+// Whether `name` may share its stream with another input or with whatever
+// reads it next: anything but a regular file or a block device ("-", pipes,
+// terminals, sockets, /dev/stdin, /dev/fd/N). Such inputs are read one after
+// another in argument order, so they get what a sequential read would give.
+// Tells by stat, without opening: opening a FIFO would block.
+bool read_in_turn(const std::string &name);
 
 // A per-thread read buffer of kChunkBytes, allocated on first use and
 // reused for every input the thread reads.

@@ -29,6 +29,7 @@ enum LongOnly {
 
 // The options sha512sum shares come first and in its order, so that an
 // ambiguous abbreviation lists its possibilities as sha512sum does.
+constexpr size_t kSharedOptions = 12;
 const option kLongOptions[] = {
     {"binary", no_argument, nullptr, 'b'},
     {"check", no_argument, nullptr, 'c'},
@@ -53,6 +54,7 @@ const option kLongOptions[] = {
 };
 
 const char kShortOptions[] = ":a:bcj:twz";
+const char kShortWithArgument[] = "aj";
 
 bool usage_error(const std::string &message) {
     fprintf(stderr, "quilosum: %s\nTry 'quilosum --help' for more information.\n", message.c_str());
@@ -81,6 +83,55 @@ const option *find_long_option(const char *arg, std::vector<const option *> &mat
         }
     }
     return matches.size() == 1 ? matches[0] : nullptr;
+}
+
+// An abbreviation that picks one of sha512sum's options there picks the same
+// one here, though it may also begin one of quilosum's own (--b: --binary,
+// not --bits; --i: --ignore-missing, not --impl), so that scripts written
+// for sha512sum keep their meaning. Rewrites such arguments to the full
+// name before getopt_long sees them, stepping over option arguments and
+// stopping where getopt_long would stop taking options.
+void resolve_shared_abbreviations(int argc, char **argv) {
+    static std::vector<std::string> rewritten;  // argv points into it until exit
+    rewritten.reserve(static_cast<size_t>(argc));
+    const bool in_order = getenv("POSIXLY_CORRECT") != nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        if (strcmp(arg, "--") == 0) {
+            return;
+        }
+        if (arg[0] != '-' || arg[1] == '\0') {
+            if (in_order) {
+                return;
+            }
+            continue;
+        }
+        if (arg[1] != '-') {  // short options; one with an argument ends the group
+            const size_t at = strcspn(arg + 1, kShortWithArgument);
+            i += arg[1 + at] != '\0' && arg[2 + at] == '\0' ? 1 : 0;
+            continue;
+        }
+        const char *name = arg + 2;
+        const size_t len = strcspn(name, "=");
+        const option *shared = nullptr;
+        size_t shared_matches = 0;
+        for (size_t k = 0; k < kSharedOptions; ++k) {
+            if (strncmp(kLongOptions[k].name, name, len) == 0) {
+                shared = &kLongOptions[k];
+                ++shared_matches;
+            }
+        }
+        std::vector<const option *> matches;
+        const option *o = shared_matches == 1 ? shared : find_long_option(arg, matches);
+        if (o == nullptr) {
+            continue;
+        }
+        if (o == shared && strlen(o->name) != len) {
+            rewritten.push_back(std::string("--") + o->name + (name + len));
+            argv[i] = &rewritten.back()[0];
+        }
+        i += o->has_arg == required_argument && name[len] != '=' ? 1 : 0;
+    }
 }
 
 // getopt_long has found a fault in the option at hand; says which, in the
@@ -153,6 +204,7 @@ bool set_mode(Options &opts, Mode mode, const char *name) {
 }  // namespace
 
 bool parse_options(int argc, char **argv, Options &opts) {
+    resolve_shared_abbreviations(argc, argv);
     opterr = 0;
     int opt;
     while ((opt = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr)) != -1) {
@@ -298,7 +350,9 @@ void print_help() {
         "                        CryptHash, to cross-check it: fast, bench or ref;\n"
         "                        by default inputs are streamed through libquilo\n"
         "  -j, --jobs=N          hash up to N files at once (default: one per\n"
-        "                        processor); output keeps the argument order\n"
+        "                        processor); output keeps the argument order, and\n"
+        "                        standard input, pipes and devices other than\n"
+        "                        disks are read one after another in that order\n"
         "  -t, --text            names as they are (the default; accepted for\n"
         "                        sha512sum's sake: Quilo reads every file as bytes)\n"
         "      --tag             print BSD-style lines: Quilo-512 (FILE) = DIGEST\n"

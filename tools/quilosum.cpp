@@ -4,8 +4,10 @@
 // loaded with dlopen from the library directory beside the executable (see
 // libraries.cpp), to cross-check them.
 #include <errno.h>
+#include <fcntl.h>
 #include <locale.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -42,6 +44,28 @@ int hash_files(const HashLibrary *lib, const Options &opts) {
         status = 1;
     });
     return status;
+}
+
+// A closed descriptor 0, 1 or 2 would be handed to the first file opened,
+// and "-" would then read that file, or results would be written into it.
+// Each closed one gets /dev/null in the direction its stream does not use,
+// so that the stream's own use still fails as it would have: "-" with "Bad
+// file descriptor", output with a write error, and a failure stays one.
+bool fill_standard_descriptors() {
+    const int unusable[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+            continue;
+        }
+        const int got = open("/dev/null", unusable[fd]);  // the lowest free one: fd
+        if (got != fd) {
+            if (got >= 0) {
+                close(got);
+            }
+            return false;
+        }
+    }
+    return true;
 }
 
 int run_report(const char *symbol) {
@@ -84,6 +108,9 @@ int run(const Options &opts) {
 }  // namespace quilosum
 
 int main(int argc, char **argv) {
+    if (!quilosum::fill_standard_descriptors()) {
+        return 1;  // nowhere safe to put them, and perhaps nowhere to say so
+    }
     // Names in messages keep the characters the terminal's encoding prints.
     setlocale(LC_CTYPE, "");
     quilosum::Options opts;

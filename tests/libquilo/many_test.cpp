@@ -125,9 +125,7 @@ TEST_P(LibquiloMany, StreamingInRandomPiecesMatchesOneHashPerMessage) {
         ASSERT_EQ(lib_->update_many(&h, 0, nullptr, &one), QUILO_OK);
         const int32_t bits = kVariants[k % 3].hashbitlen;
         Digest got(bits / 8), want(bits / 8);
-        quilo_hasher copy;  // final wants the library's own alignment
-        memcpy(&copy, static_cast<const void *>(h), sizeof copy);
-        ASSERT_EQ(lib_->final(&copy, got.data()), QUILO_OK);
+        ASSERT_EQ(lib_->final(h, got.data()), QUILO_OK);
         ASSERT_EQ(lib_->hash(bits, messages[k].data(), messages[k].size(), want.data()), QUILO_OK);
         EXPECT_EQ(got, want);
     }

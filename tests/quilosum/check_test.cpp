@@ -3,6 +3,7 @@
 // the conventions follow that tool, not a reading of its manual.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,14 +25,16 @@ protected:
     }
 
     // A check list from templates: "=NAME" a correct line for NAME, "*NAME"
-    // the same with the binary mark, "!NAME" a wrong digest, "T=NAME" a
-    // correct tagged line; anything else is copied as it is. A missing NAME
-    // gets the digest of the empty file.
+    // the same with the binary mark, "_NAME" and "\tNAME" with one space or
+    // a tab before the name ("\t*NAME", "\t NAME" with a mark after the tab),
+    // "!NAME" a wrong digest, "T=NAME" a correct
+    // tagged line; anything else is copied as it is. A missing NAME gets the
+    // digest of the empty file.
     std::string list(const std::vector<std::string> &templates, bool sha512) {
         std::string text;
         for (const std::string &t : templates) {
             std::string kind, name;
-            for (const char *k : {"T=", "=", "*", "!"}) {
+            for (const char *k : {"T=", "\t*", "\t ", "=", "*", "!", "_", "\t"}) {
                 if (t.rfind(k, 0) == 0) {
                     kind = k;
                     name = t.substr(kind.size());
@@ -49,7 +52,11 @@ protected:
             if (kind == "T=") {
                 text += (sha512 ? "SHA512 (" : "Quilo-512 (") + name + ") = " + hex + "\n";
             } else {
-                text += hex + (kind == "*" ? " *" : "  ") + name + "\n";
+                std::string separator = kind;  // the tab forms
+                if (kind == "=" || kind == "!" || kind == "*" || kind == "_") {
+                    separator = kind == "*" ? " *" : kind == "_" ? " " : "  ";
+                }
+                text += hex + separator + name + "\n";
             }
         }
         return text;
@@ -57,8 +64,12 @@ protected:
 
     std::string hex_of(const std::string &name, bool sha512) {
         if (sha512) {
-            const RunResult r = run("sha512sum < " + shell_quote(name) + " 2>/dev/null || sha512sum </dev/null");
-            return r.out.substr(0, 128);
+            std::string &hex = sha512_of_[name];
+            if (hex.empty()) {
+                hex = run("sha512sum < " + shell_quote(name) + " 2>/dev/null || sha512sum </dev/null")
+                          .out.substr(0, 128);
+            }
+            return hex;
         }
         const std::vector<uint8_t> none;
         return digest(512, name == "a" ? a_ : name == "b" || name == "sp ace" ? b_ : none);
@@ -66,7 +77,15 @@ protected:
 
     const std::vector<uint8_t> a_ = make_bytes(500, Fill::Random, 5);
     const std::vector<uint8_t> b_ = make_bytes(64, Fill::Random, 6);
+    std::map<std::string, std::string> sha512_of_;
 };
+
+// Lines from a to b: `n` correct lines for a, then `tail`.
+std::vector<std::string> many(size_t n, std::vector<std::string> tail) {
+    std::vector<std::string> lines(n, "=a");
+    lines.insert(lines.end(), tail.begin(), tail.end());
+    return lines;
+}
 
 TEST_F(Check, SameOutcomeAsSha512sum) {
     if (!have_sha512sum()) {
@@ -85,6 +104,17 @@ TEST_F(Check, SameOutcomeAsSha512sum) {
         {"a directory", {"=dir", "=a"}, "", 1},
         {"missing, ignored", {"=missing", "=a"}, "--ignore-missing", 0},
         {"only missing, ignored", {"=missing"}, "--ignore-missing", 1},
+        {"missing, ignored, and a mismatch", {"=missing", "!a"}, "--ignore-missing", 1},
+        {"missing, ignored, and unreadable", {"=missing", "=dir"}, "--ignore-missing", 1},
+        {"missing, ignored, quietly", {"=missing", "!a"}, "--ignore-missing --quiet", 1},
+        // The first untagged line decides whether a mark stands before the
+        // name: a tab or one space says not, and then a space or '*' after
+        // the blank belongs to the name.
+        {"a tab before the name", {"\ta", "\tsp ace", "_b"}, "", 0},
+        {"a tab, then a mark", {"\t*b", "\t sp ace", "=a"}, "", 0},
+        {"bare names, then marked ones", {"_a", "=b", "*b"}, "", 1},
+        {"marked names, then bare ones", {"=a", "\tb", "_b", "*b"}, "--warn", 0},
+        {"a one-character name after two blanks", {"T=a", "_ "}, "", 1},
         {"malformed lines", {"=a", "garbage", "# comment", "", "0123  a", "=b"}, "", 0},
         {"malformed lines, warned", {"=a", "garbage", "!b", "nonsense"}, "--warn", 1},
         {"malformed lines, strict", {"=a", "garbage"}, "--strict", 1},
@@ -94,6 +124,8 @@ TEST_F(Check, SameOutcomeAsSha512sum) {
         {"status, all good", {"=a"}, "--status", 0},
         {"no proper line", {"garbage", "# only a comment"}, "", 1},
         {"empty list", {}, "", 1},
+        // Past the first batch of lines, line numbers and the tally go on.
+        {"a bad line after many", many(5000, {"junk", "!b", "=b"}), "--warn", 1},
     };
     for (const auto &c : cases) {
         write_file("list", list(c.lines, true));
@@ -120,6 +152,44 @@ TEST_F(Check, RoundTrips) {
         const bool prefix_only = !check_flags.empty();
         EXPECT_EQ(r.status, prefix_only ? 0 : 1) << form;
         EXPECT_EQ(r.out, std::string(prefix_only ? "a: OK\n" : "a: FAILED\n") + "b: OK\nsp ace: OK\n") << form;
+    }
+}
+
+// A list arriving through a pipe is checked as its lines come: the writer
+// sends its second line only once the first one's result is out (giving up
+// after 5 s, and saying so).
+TEST_F(Check, ResultsAsTheLinesArrive) {
+    const char kSlowList[] =
+        "$T a > one && $T b > two && { cat one; i=0;"
+        "  until grep -q 'a: OK' out 2>/dev/null || [ $i -ge 50 ]; do sleep 0.1; i=$((i+1)); done;"
+        "  [ $i -lt 50 ] || echo 'no result before the end of the list' >&2; cat two; }"
+        " | $T -c > out; s=$?; cat out; exit $s";
+    for (const char *tool : {"T=sha512sum && ", "T=$Q && "}) {
+        const RunResult r = run(tool + std::string(kSlowList));
+        EXPECT_EQ(r.status, 0) << tool << r.err;
+        EXPECT_EQ(r.out, "a: OK\nb: OK\n") << tool;
+        EXPECT_EQ(r.err, "") << tool;
+    }
+}
+
+// Memory stays flat however long the list or its lines: an endless list
+// (cut at three million lines) and a line of 64 MiB are never held whole,
+// and the outcome is sha512sum's. AddressSanitizer holds freed blocks back
+// for a while (256 MiB by default); a small quarantine keeps them in view.
+TEST_F(Check, MemoryStaysFlat) {
+    const std::string env =
+        QUILOSUM_INSTRUMENTED ? "export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4; " : "";
+    const RunResult small = run(env + "echo y | $Q -c");
+    ASSERT_EQ(small.status, 1);
+    for (const char *list : {"yes | head -n 3000000", "{ head -c 64M /dev/zero | tr '\\0' 0; echo; cat sums.$S; }"}) {
+        const std::string command = env + list + " | $T -c";
+        const RunResult want = run("T=sha512sum S=sha && sha512sum a > sums.sha && " + command);
+        const RunResult got = run("T=$Q S=q && $Q a > sums.q && " + command);
+        EXPECT_EQ(got.status, want.status) << list;
+        EXPECT_EQ(got.out, want.out) << list;
+        EXPECT_EQ(got.err, as_quilosum(want.err)) << list;
+        EXPECT_LT(got.peak_rss_kib - small.peak_rss_kib, 16 * 1024)
+            << list << ": " << got.peak_rss_kib << " KiB against " << small.peak_rss_kib;
     }
 }
 

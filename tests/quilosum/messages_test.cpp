@@ -4,7 +4,6 @@
 // algorithm swapped) and the same exit status.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -34,12 +33,6 @@ protected:
         EXPECT_EQ(got.status, want.status) << what;
         EXPECT_EQ(without_digests(got.out), without_digests(want.out)) << what;
         EXPECT_EQ(got.err, as_quilosum(want.err)) << what;
-    }
-
-    // Output lines with each 128-digit digest and its tag made alike.
-    static std::string without_digests(std::string s) {
-        s = std::regex_replace(s, std::regex("[0-9a-f]{128}"), "HEX");
-        return std::regex_replace(s, std::regex("(SHA512|Quilo-512) \\("), "TAG (");
     }
 
     const std::vector<uint8_t> a_ = make_bytes(100, Fill::Random, 31);
@@ -121,6 +114,9 @@ TEST_F(Messages, OptionsAsSha512sum) {
         "-c -z --tag a", "--quiet a",     "--status a",     "-w --status a", "--status -w a",
         "--strict --quiet a", "--ignore-missing --status a", "--strict a", "-b a",  "-b -z a",
         "--binary --text a", "-t a", "-- -x",
+        // Abbreviations sha512sum resolves, though they also begin quilosum's
+        // own options (--bits, --impl).
+        "--b a", "--bi a", "--b=1 a", "--i a", "-c --i a", "-c --i --status a",
     };
     for (const char *args : cases) {
         expect_alike(std::string("$T ") + args, args);

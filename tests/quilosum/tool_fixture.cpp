@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "kat.h"
@@ -92,6 +93,11 @@ std::string as_quilosum(std::string s) {
         }
     }
     return s;
+}
+
+std::string without_digests(std::string s) {
+    s = std::regex_replace(s, std::regex("[0-9a-f]{128}"), "HEX");
+    return std::regex_replace(s, std::regex("(SHA512|Quilo-512) \\("), "TAG (");
 }
 
 std::string ToolTest::digest(int32_t hashbitlen, const std::vector<uint8_t> &bytes, int64_t bits) const {

@@ -59,6 +59,10 @@ bool have_sha512sum();
 // sha512sum's messages with its name and algorithm swapped for ours.
 std::string as_quilosum(std::string s);
 
+// Output lines with each 128-digit digest and its tag made alike, to
+// compare the two tools' lines.
+std::string without_digests(std::string s);
+
 }  // namespace quilo_test
 
 #endif  // QUILO_TEST_TOOL_FIXTURE_H
