@@ -414,11 +414,11 @@ public:
         }
     }
 
-    // Starts up to `threads` workers. A thread that cannot be created is no
-    // error: the run goes on with those that started. Returns how many did.
-    size_t start(unsigned threads) {
-        // The inputs spread over the workers, up to four in lockstep each.
-        group_ = std::min(kLanes, std::max<size_t>(1, jobs_.size() / threads));
+    // Starts up to `threads` workers, each taking up to `group` inputs in
+    // lockstep. A thread that cannot be created is no error: the run goes
+    // on with those that started. Returns how many did.
+    size_t start(unsigned threads, size_t group) {
+        group_ = group;
         try {
             pool_.reserve(threads);
             for (unsigned t = 0; t < threads; ++t) {
@@ -532,16 +532,21 @@ void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit
     }
     // Each thread holds one input open at a time: no more threads than
     // files may be opened, so that -j never fails with "Too many open files".
-    const size_t most = std::min(work, free_descriptors());
+    const size_t descriptors = free_descriptors();
+    const size_t most = std::min(work, descriptors);
     if (threads > most) {
         threads = static_cast<unsigned>(most);
     }
+    // The inputs spread over the workers, up to four in lockstep each, and
+    // never more open at once than the limit allows.
+    const size_t per_thread = std::min(work, descriptors) / std::max(threads, 1u);
+    const size_t group = std::min(kLanes, std::max<size_t>(1, per_thread));
     // Workers hash and the calling thread prints. Results are small (a
     // digest or a message), and each thread reads through its own buffer, so
     // memory does not grow with the inputs.
     if (threads > 1) {
         JobRunner runner(lib, jobs, limit);
-        if (runner.start(threads) > 0) {
+        if (runner.start(threads, group) > 0) {
             runner.print(emit);
             return;
         }
@@ -550,7 +555,7 @@ void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit
     // share a stream in order; runs of up to four that fit go in lockstep.
     for (size_t i = 0; i < jobs.size();) {
         size_t at[kLanes], n = 0;
-        while (n < kLanes && i + n < jobs.size() && lockstep_fits(lib, jobs[i + n], limit)) {
+        while (n < group && i + n < jobs.size() && lockstep_fits(lib, jobs[i + n], limit)) {
             at[n] = i + n;
             ++n;
         }

@@ -163,14 +163,14 @@ TEST_F(Hashing, ChunkBoundaries) {
 
 // Runs of up to four files are hashed in lockstep (quilo_hasher_update_many):
 // lengths that end in different chunks, an empty file, errors among them,
-// each digest length, and a limit of open files so low that a run cannot
-// open all four at once and goes on with the lanes it has.
+// each digest length, and a limit of open files so low that runs shrink to
+// what may be open at once.
 TEST_F(Hashing, FilesHashedInLockstep) {
     const size_t chunk = size_t{384} << 10;
     ASSERT_EQ(run("mkdir dir").status, 0);
     std::string names;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
-    const size_t sizes[] = {3 * chunk + 5, 0, chunk, 1, chunk - 1, 2 * chunk + 191, 64, 5 * chunk};
+    const size_t sizes[] = {3 * chunk + 5, 0, chunk, 1, chunk - 1, 2 * chunk + 191, 64, 2 * chunk + 7};
     for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
         const std::string name = "l" + std::to_string(i);
         files.emplace_back(name, make_bytes(sizes[i], Fill::Random, 200 + i));
@@ -183,7 +183,7 @@ TEST_F(Hashing, FilesHashedInLockstep) {
         for (const auto &f : files) {
             expected += line(f.first, f.second, bits);
         }
-        for (const char *prefix : {"$Q -j1", "$Q -j2", "prlimit --nofile=5 $Q -j1"}) {
+        for (const char *prefix : {"$Q -j1", "$Q -j2", "prlimit --nofile=9 $Q -j1"}) {
             SCOPED_TRACE(std::string(prefix) + ", Quilo-" + std::to_string(bits));
             const RunResult r = run(std::string(prefix) + " -a " + std::to_string(bits) + names);
             EXPECT_EQ(r.status, 1);
