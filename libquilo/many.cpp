@@ -178,6 +178,9 @@ int32_t hash_many_on(EngineId id, int32_t hashbitlen, size_t count, const void *
     if (count > 0 && (data == nullptr || lens == nullptr || digests == nullptr)) {
         return QUILO_ERR_NULL;
     }
+    if (count == 1) {  // quilo_hash, which checks the rest in the same order
+        return hash_on(id, hashbitlen, data[0], lens[0], digests);
+    }
     for (size_t i = 0; i < count; ++i) {
         if (data[i] == nullptr && lens[i] != 0) {
             return QUILO_ERR_NULL;
@@ -186,11 +189,11 @@ int32_t hash_many_on(EngineId id, int32_t hashbitlen, size_t count, const void *
     if (!valid_length(hashbitlen)) {
         return QUILO_ERR_HASHBITLEN;
     }
-    // One message, or an engine without a multi-state form: one call per
+    // No messages, or an engine without a multi-state form: one call per
     // message is the fastest there is (the schedule costs a few per cent
     // on short messages, measured on avx2, and gains nothing).
     const LaneEngine *own = lane_engine(id);
-    if (count < 2 || own == nullptr) {
+    if (count == 0 || own == nullptr) {
         const size_t out = static_cast<size_t>(hashbitlen / 8);
         for (size_t i = 0; i < count; ++i) {
             hash_on(id, hashbitlen, data[i], lens[i], digests + i * out);
