@@ -1,6 +1,7 @@
 // Split fuzzer: each input is a message and a way of cutting it into
 // updates, run through libquilo's hasher on every engine this processor
-// runs, and compared with one CryptHash call of the fast library over the
+// runs, and compared with one CryptHash call of the checking library (the
+// fast one, or the reference where the build has no fast one) over the
 // whole message. Along the way it copies the hasher, takes finals in the
 // middle (each checked against CryptHash of the prefix), and, once the
 // message has ended inside a byte, checks that further updates are refused
@@ -32,7 +33,7 @@
 
 namespace {
 
-quilo_crypthash_fn g_fast;
+quilo_crypthash_fn g_check;
 
 [[noreturn]] void fail(const char *what, const char *engine, int32_t hashbitlen, uint64_t bits) {
     fprintf(stderr, "DISAGREEMENT (%s) on engine %s: Quilo-%d, %llu bits\n", what, engine, hashbitlen,
@@ -42,7 +43,7 @@ quilo_crypthash_fn g_fast;
 
 std::vector<uint8_t> expected(int32_t hashbitlen, const uint8_t *msg, uint64_t bits) {
     std::vector<uint8_t> d(hashbitlen / 8);
-    if (g_fast(hashbitlen, msg, bits, d.data()) != 0) {
+    if (g_check(hashbitlen, msg, bits, d.data()) != 0) {
         abort();
     }
     return d;
@@ -59,10 +60,10 @@ int32_t update_from_heap(quilo_hasher *h, const uint8_t *src, uint64_t bits, boo
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-    void *fast = dlopen(QUILO_FAST_PATH, RTLD_NOW | RTLD_LOCAL);
-    g_fast = fast ? reinterpret_cast<quilo_crypthash_fn>(dlsym(fast, "CryptHash")) : nullptr;
-    if (g_fast == nullptr) {
-        fprintf(stderr, "cannot load %s\n", QUILO_FAST_PATH);
+    void *check = dlopen(QUILO_CHECK_PATH, RTLD_NOW | RTLD_LOCAL);
+    g_check = check ? reinterpret_cast<quilo_crypthash_fn>(dlsym(check, "CryptHash")) : nullptr;
+    if (g_check == nullptr) {
+        fprintf(stderr, "cannot load %s\n", QUILO_CHECK_PATH);
         abort();
     }
     return 0;

@@ -10,6 +10,8 @@
 #include <immintrin.h>
 #include <stdint.h>
 
+#include "xor3_network.h"
+
 #define QA_INLINE inline __attribute__((always_inline))
 
 namespace quilo {
@@ -172,29 +174,12 @@ QA_INLINE Row s_layer(Row x, Row sbox) { return _mm512_shuffle_epi8(sbox, x); }
 
 QA_INLINE Row round_constant(const RoundConstantRow &rc) { return _mm512_load_si512(&rc); }
 
-// Linear layer, with the round constant `rc` added to new row 0. Every new
-// row is the XOR of five or six old rows; eight shared sums (sABC is rows
-// A ^ B ^ C) and one more three-input XOR per row give all ten in 18
-// operations, two deep. The new rows go to `out`.
+// Linear layer (xor3_network.h), with the round constant `rc` added to new
+// row 0 in its last XOR. The new rows go to `out`.
 QA_INLINE void linear_layer(const Row r[kRows], Row rc, Row out[kRows]) {
-    const Row s26 = xor2(r[2], r[6]);
-    const Row s45 = xor2(r[4], r[5]);
-    const Row s48 = xor2(r[4], r[8]);
-    const Row s069 = xor3(r[0], r[6], r[9]);
-    const Row s078 = xor3(r[0], r[7], r[8]);
-    const Row s157 = xor3(r[1], r[5], r[7]);
-    const Row s378 = xor3(r[3], r[7], r[8]);
-    const Row s489 = xor3(r[4], r[8], r[9]);
-    out[0] = xor3(s26, s078, rc);     // 0 2 6 7 8
-    out[1] = xor3(r[2], r[5], s489);  // 2 4 5 8 9
-    out[2] = xor3(r[3], r[5], s069);  // 0 3 5 6 9
-    out[3] = xor3(r[4], r[6], s157);  // 1 4 5 6 7
-    out[4] = xor3(r[1], r[9], s378);  // 1 3 7 8 9
-    out[5] = xor3(s26, s069, s157);   // 0 1 2 5 7 9
-    out[6] = xor3(r[0], s45, s378);   // 0 3 4 5 7 8
-    out[7] = xor3(s26, s489, s378);   // 2 3 4 6 7 9
-    out[8] = xor3(s26, s157, s378);   // 1 2 3 5 6 8
-    out[9] = xor3(r[1], s48, s069);   // 0 1 4 6 8 9
+    quilo::linear_layer_xor3(
+        r, out, [](Row a, Row b) { return xor2(a, b); }, [](Row a, Row b, Row c) { return xor3(a, b, c); },
+        [rc](Row s26, Row s078) { return xor3(s26, s078, rc); });
 }
 
 // Word move: PI, ALPHA and RHO of a row are together one fixed byte

@@ -1,42 +1,28 @@
-// The engine is chosen at the first call, not at load: CPUID and XGETBV are
-// read then, the choice is kept in one relaxed atomic, and a second thread
-// that races the first computes the same answer.
+// The engine is chosen at the first call, not at load: the processor's
+// features are read then, the choice is kept in one relaxed atomic, and a
+// second thread that races the first computes the same answer. Only the
+// first section knows the processor family.
 #include "dispatch.h"
 
-#include <cpuid.h>
 #include <stdlib.h>
 #include <string.h>
 
-namespace quilo {
+// ---- Per processor family: its engines, how its features are read, and
+// which engines they allow.
+#if defined(__x86_64__)
+#include <cpuid.h>
 
+namespace quilo {
 namespace {
 
 const Engine *const kEngines[kEngineCount] = {&engine_portable, &engine_avx2, &engine_avx512};
-
-// 0 until the first call; then the chosen EngineId + 1 in the low byte and
-// the usable set above it.
-unsigned g_choice;
+// Multi-state forms, where an engine has one.
+const LaneEngine *const kLaneEngines[kEngineCount] = {nullptr, nullptr, &lanes_avx512};
 
 uint64_t read_xcr0() {
     uint32_t lo, hi;
     __asm__ volatile("xgetbv" : "=a"(lo), "=d"(hi) : "c"(0));
     return (static_cast<uint64_t>(hi) << 32) | lo;
-}
-
-unsigned load_choice() { return __atomic_load_n(&g_choice, __ATOMIC_RELAXED); }
-
-unsigned make_choice() {
-    const CpuFeatures f = read_cpu_features();
-    // secure_getenv: a privileged program ignores the caller's environment.
-    const EngineId id = choose_engine(f, secure_getenv("QUILO_ENGINE"));
-    const unsigned choice = (usable_engines(f) << 8) | (id + 1u);
-    __atomic_store_n(&g_choice, choice, __ATOMIC_RELAXED);
-    return choice;
-}
-
-unsigned current_choice() {
-    const unsigned c = load_choice();
-    return c != 0 ? c : make_choice();
 }
 
 }  // namespace
@@ -78,6 +64,87 @@ unsigned usable_engines(const CpuFeatures &f) {
     return set;
 }
 
+}  // namespace quilo
+
+#elif defined(__aarch64__)
+#include <sys/auxv.h>
+
+namespace quilo {
+namespace {
+
+const Engine *const kEngines[kEngineCount] = {&engine_portable, &engine_neon_sha3, &engine_neon};
+const LaneEngine *const kLaneEngines[kEngineCount] = {nullptr, nullptr, nullptr};
+
+// AT_HWCAP's bits as the kernel numbers them for AArch64 (asm/hwcap.h).
+constexpr unsigned long kHwcapAsimd = 1ul << 1;
+constexpr unsigned long kHwcapSha3 = 1ul << 17;
+
+}  // namespace
+
+CpuFeatures read_cpu_features() {
+    const unsigned long hwcap = getauxval(AT_HWCAP);
+    CpuFeatures f;
+    f.asimd = (hwcap & kHwcapAsimd) != 0;
+    f.sha3 = (hwcap & kHwcapSha3) != 0;
+    return f;
+}
+
+unsigned usable_engines(const CpuFeatures &f) {
+    unsigned set = 1u << kEnginePortable;
+    if (f.asimd) {
+        set |= 1u << kEngineNeon;
+        if (f.sha3) {
+            set |= 1u << kEngineNeonSha3;
+        }
+    }
+    return set;
+}
+
+}  // namespace quilo
+
+#else
+namespace quilo {
+namespace {
+
+const Engine *const kEngines[kEngineCount] = {&engine_portable};
+const LaneEngine *const kLaneEngines[kEngineCount] = {nullptr};
+
+}  // namespace
+
+CpuFeatures read_cpu_features() { return CpuFeatures{}; }
+
+unsigned usable_engines(const CpuFeatures &) { return 1u << kEnginePortable; }
+
+}  // namespace quilo
+#endif
+// ---- End of the per-family section.
+
+namespace quilo {
+
+namespace {
+
+// 0 until the first call; then the chosen EngineId + 1 in the low byte and
+// the usable set above it.
+unsigned g_choice;
+
+unsigned load_choice() { return __atomic_load_n(&g_choice, __ATOMIC_RELAXED); }
+
+unsigned make_choice() {
+    const CpuFeatures f = read_cpu_features();
+    // secure_getenv: a privileged program ignores the caller's environment.
+    const EngineId id = choose_engine(f, secure_getenv("QUILO_ENGINE"));
+    const unsigned choice = (usable_engines(f) << 8) | (id + 1u);
+    __atomic_store_n(&g_choice, choice, __ATOMIC_RELAXED);
+    return choice;
+}
+
+unsigned current_choice() {
+    const unsigned c = load_choice();
+    return c != 0 ? c : make_choice();
+}
+
+}  // namespace
+
 EngineId choose_engine(const CpuFeatures &f, const char *forced) {
     const unsigned usable = usable_engines(f);
     if (forced != nullptr) {
@@ -102,6 +169,6 @@ bool engine_usable(unsigned id) { return id < kEngineCount && ((current_choice()
 
 const Engine &engine(EngineId id) { return *kEngines[id]; }
 
-const LaneEngine *lane_engine(EngineId id) { return id == kEngineAvx512 ? &lanes_avx512 : nullptr; }
+const LaneEngine *lane_engine(EngineId id) { return kLaneEngines[id]; }
 
 }  // namespace quilo

@@ -7,13 +7,22 @@
 
 namespace quilo {
 
-// What the engines need, as CPUID and XGETBV report it.
+// What the engines need, as the processor and the operating system report it.
+#if defined(__x86_64__)
 struct CpuFeatures {
     bool avx2 = false;      // CPUID.7.0:EBX bit 5
     bool avx512 = false;    // AVX-512 F, BW, VL and VBMI
     bool os_ymm = false;    // XCR0 has the SSE and AVX state (bits 1, 2)
     bool os_zmm = false;    // ... and opmask, ZMM_Hi256, Hi16_ZMM (bits 5, 6, 7)
 };
+#elif defined(__aarch64__)
+struct CpuFeatures {
+    bool asimd = false;  // AT_HWCAP's HWCAP_ASIMD
+    bool sha3 = false;   // ... and HWCAP_SHA3 (EOR3 and its kin)
+};
+#else
+struct CpuFeatures {};
+#endif
 
 CpuFeatures read_cpu_features();
 

@@ -66,18 +66,29 @@ void absorb_by_rate(uint8_t *state, const uint8_t *data, size_t blocks, size_t r
 }
 
 // Engine numbers, as the hasher records them; the order is the order of
-// preference, best last.
+// preference, best last. Each processor family has its own engines, and the
+// portable one runs everywhere.
 enum EngineId : uint8_t {
     kEnginePortable = 0,
-    kEngineAvx2 = 1,
-    kEngineAvx512 = 2,
+#if defined(__x86_64__)
+    kEngineAvx2,
+    kEngineAvx512,
+#elif defined(__aarch64__)
+    kEngineNeonSha3,  // slower than neon as llvm-mca models V1 and V2 (neon_round.h)
+    kEngineNeon,
+#endif
     kEngineCount
 };
 
 extern const Engine engine_portable;
+#if defined(__x86_64__)
 extern const Engine engine_avx2;
 extern const Engine engine_avx512;
 extern const LaneEngine lanes_avx512;
+#elif defined(__aarch64__)
+extern const Engine engine_neon;
+extern const Engine engine_neon_sha3;
+#endif
 // Built into the WebAssembly modules only, one engine a module.
 extern const Engine engine_wasm_simd128;
 extern const Engine engine_wasm_relaxed;

@@ -13,6 +13,7 @@
 
 #include "avx512_round.h"
 #include "engine.h"
+#include "xor3_network.h"
 #include "wipe.h"
 
 namespace {

@@ -6,6 +6,9 @@
 // lengths, never on their bytes.
 #include <string.h>
 
+#include <array>
+#include <utility>
+
 #include "dispatch.h"
 #include "hasher_internal.h"
 #include "mode.h"
@@ -28,9 +31,13 @@ void absorb_each(uint8_t *const *states, const uint8_t *const *data, size_t lane
     }
 }
 
+template <size_t... Id>
+constexpr std::array<LaneEngine, kEngineCount> lanes_each(std::index_sequence<Id...>) {
+    return {{{4, absorb_each<static_cast<EngineId>(Id)>}...}};
+}
+
 const LaneEngine &lanes_of(EngineId id) {
-    static constexpr LaneEngine kEach[] = {{4, absorb_each<kEnginePortable>}, {4, absorb_each<kEngineAvx2>},
-                                           {4, absorb_each<kEngineAvx512>}};
+    static constexpr std::array<LaneEngine, kEngineCount> kEach = lanes_each(std::make_index_sequence<kEngineCount>{});
     const LaneEngine *own = lane_engine(id);
     return own != nullptr ? *own : kEach[id];
 }

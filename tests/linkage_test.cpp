@@ -21,7 +21,7 @@ namespace {
 class Linkage : public ::testing::TestWithParam<LibraryInfo> {};
 
 TEST_P(Linkage, ExportsExactlyItsEntryPoints) {
-    std::istringstream lines(command_output("nm -D --defined-only '" + GetParam().path + "'"));
+    std::istringstream lines(command_output(std::string(QUILO_NM) + " -D --defined-only '" + GetParam().path + "'"));
     std::set<std::string> exported;
     std::string addr, type, name;
     while (lines >> addr >> type >> name) {
@@ -32,7 +32,7 @@ TEST_P(Linkage, ExportsExactlyItsEntryPoints) {
 }
 
 TEST_P(Linkage, NeedsOnlyTheCLibrary) {
-    std::istringstream lines(command_output("readelf -d '" + GetParam().path + "'"));
+    std::istringstream lines(command_output(std::string(QUILO_READELF) + " -d '" + GetParam().path + "'"));
     std::set<std::string> needed;
     const std::regex entry(R"(\(NEEDED\).*\[(.*)\])");
     std::string line;
@@ -56,7 +56,7 @@ TEST_P(Linkage, NoAvx512Instructions) {
     if (!GetParam().vector_engine) {
         GTEST_SKIP() << "portable library";
     }
-    std::istringstream lines(command_output("objdump -d -w '" + GetParam().path + "'"));
+    std::istringstream lines(command_output(std::string(QUILO_OBJDUMP) + " -d -w '" + GetParam().path + "'"));
     // AVX-512 shows as zmm registers, the upper sixteen xmm/ymm registers,
     // opmask registers, or an EVEX prefix (0x62, invalid as an opcode in
     // 64-bit code) as the instruction's first byte.

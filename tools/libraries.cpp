@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "vector_libraries.h"
+
 namespace quilosum {
 namespace {
 
@@ -54,15 +56,10 @@ void *open_library(const char *soname) {
     return nullptr;
 }
 
-bool has_avx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
 struct LibraryInfo {
     const char *name;
     const char *soname;
-    bool needs_avx2;
+    bool vector;  // one of the AVX2 libraries
 };
 
 const LibraryInfo kFast{"fast", "libquilo_fast.so.1", true};
@@ -70,8 +67,7 @@ const LibraryInfo kBench{"bench", "libquilo_bench.so.1", true};
 const LibraryInfo kRef{"ref", "libquilo_ref.so.1", false};
 
 bool load(const LibraryInfo &info, HashLibrary &lib) {
-    if (info.needs_avx2 && !has_avx2()) {
-        fprintf(stderr, "quilosum: the %s library needs a processor with AVX2; use --impl ref\n", info.name);
+    if (info.vector && !vector_library_runs(info.name)) {
         return false;
     }
     void *handle = open_library(info.soname);
@@ -93,8 +89,12 @@ bool load_hash_library(Impl impl, HashLibrary &lib) {
     return load(impl == Impl::Fast ? kFast : impl == Impl::Bench ? kBench : kRef, lib);
 }
 
-quilo_report_fn load_report(const char *symbol) {
-    // The reports test for AVX2 themselves and say so, so no gate here.
+quilo_report_fn load_report(const char *symbol, const char *option) {
+    // The reports test for AVX2 themselves and say so; only a build without
+    // the library stops here.
+    if (!report_library_built(option)) {
+        return nullptr;
+    }
     void *handle = open_library(kBench.soname);
     if (handle == nullptr) {
         return nullptr;

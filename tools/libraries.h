@@ -19,14 +19,15 @@ struct HashLibrary {
 
 // Loads the library that --impl names, for hashing whole inputs with its
 // CryptHash (the default, libquilo, is linked in and needs no loading). A
-// vector library on a processor without AVX2 is refused rather than run
-// into an illegal instruction. On failure prints the reason and returns
+// vector library on a processor without AVX2, or in a build without it, is
+// refused rather than run into an illegal instruction. On failure prints the reason and returns
 // false.
 bool load_hash_library(Impl impl, HashLibrary &lib);
 
 // Looks up one of the benchmark library's two reports ("main_test" or
-// "mainspeed"); prints the reason and returns null when it cannot.
-quilo_report_fn load_report(const char *symbol);
+// "mainspeed", which `option` runs); prints the reason and returns null when
+// it cannot.
+quilo_report_fn load_report(const char *symbol, const char *option);
 
 }  // namespace quilosum
 

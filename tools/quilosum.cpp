@@ -68,8 +68,8 @@ bool fill_standard_descriptors() {
     return true;
 }
 
-int run_report(const char *symbol) {
-    const quilo_report_fn report = load_report(symbol);
+int run_report(const char *symbol, const char *option) {
+    const quilo_report_fn report = load_report(symbol, option);
     if (report == nullptr) {
         return 1;
     }
@@ -86,9 +86,9 @@ int run(const Options &opts) {
         print_version();
         return 0;
     case Mode::KatReport:
-        return run_report("main_test");
+        return run_report("main_test", "--kat");
     case Mode::SpeedReport:
-        return run_report("mainspeed");
+        return run_report("mainspeed", "--speed");
     case Mode::Hash:
     case Mode::Check:
         break;

@@ -1,8 +1,9 @@
 # Runs the generator into a scratch folder and fails unless every file it
-# writes equals the committed one byte for byte.
+# writes equals the committed one byte for byte. EMULATOR, set in a cross
+# build, runs the generator.
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
-execute_process(COMMAND ${GENERATOR} ${LIBRARY} ${SCRATCH} RESULT_VARIABLE rc)
+execute_process(COMMAND ${EMULATOR} ${GENERATOR} ${LIBRARY} ${SCRATCH} RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "quilo_kat_gen failed: ${rc}")
 endif()

@@ -86,7 +86,6 @@ TEST_P(LibquiloAddress, HashersInPlainMallocMemory) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LibquiloAddress, ::testing::ValuesIn(libquilo_engines()),
-                         [](const auto &info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Engines, LibquiloAddress, ::testing::ValuesIn(libquilo_engines()), engine_test_name);
 
 }  // namespace

@@ -1,5 +1,5 @@
 // libquilo on each engine it carries, forced with QUILO_ENGINE, against the
-// fast library's CryptHash and the known-answer files: any split of a
+// checking library's CryptHash (the fast library, or the reference) and the known-answer files: any split of a
 // message into updates, copies of the hasher, finals in the middle.
 #include <gtest/gtest.h>
 #include <string.h>
@@ -21,10 +21,10 @@ using Digest = std::vector<uint8_t>;
 
 class LibquiloEngine : public LibquiloEngineTest {
 protected:
-    // The fast library's digest of the first `bits` bits of `msg`.
+    // The checking library's digest of the first `bits` bits of `msg`.
     Digest expected(int32_t hashbitlen, const uint8_t *msg, uint64_t bits) const {
         Digest d(hashbitlen / 8);
-        EXPECT_EQ(fast_.crypt_hash()(hashbitlen, msg, bits, d.data()), 0);
+        EXPECT_EQ(check_.crypt_hash()(hashbitlen, msg, bits, d.data()), 0);
         return d;
     }
 
@@ -34,7 +34,7 @@ protected:
         return d;
     }
 
-    LoadedLibrary fast_{library_named("fast")};
+    LoadedLibrary check_{checking_library()};
 };
 
 // Message lengths in bits around every block boundary of the rate, and a few
@@ -150,7 +150,6 @@ TEST_P(LibquiloEngine, IndependentKnownAnswers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LibquiloEngine, ::testing::ValuesIn(libquilo_engines()),
-                         [](const auto &info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Engines, LibquiloEngine, ::testing::ValuesIn(libquilo_engines()), engine_test_name);
 
 }  // namespace

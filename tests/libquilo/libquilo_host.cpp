@@ -4,23 +4,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
+
 namespace quilo_test {
-
-const std::vector<std::string> &libquilo_engines() {
-    static const std::vector<std::string> engines = {"portable", "avx2", "avx512"};
-    return engines;
-}
-
-bool processor_runs(const std::string &engine) {
-    if (engine == "avx2") {
-        return __builtin_cpu_supports("avx2");
-    }
-    if (engine == "avx512") {
-        return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-               __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-    }
-    return engine == "portable";
-}
 
 namespace {
 
@@ -55,6 +41,12 @@ Libquilo::Libquilo(const std::string &engine) {
 Libquilo::~Libquilo() {
     dlclose(handle_);
     unsetenv("QUILO_ENGINE");
+}
+
+std::string engine_test_name(const ::testing::TestParamInfo<std::string> &info) {
+    std::string name = info.param;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
 }
 
 void LibquiloEngineTest::SetUp() {

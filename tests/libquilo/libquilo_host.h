@@ -8,15 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "processor.h"
 #include "quilo_hasher.h"
 
 namespace quilo_test {
-
-// The engines libquilo may carry, in the order it prefers them, worst first.
-const std::vector<std::string> &libquilo_engines();
-
-// Whether this processor runs `engine` (as far as the test can ask).
-bool processor_runs(const std::string &engine);
 
 // The library, freshly loaded with QUILO_ENGINE set to `engine`, so that
 // its first call chooses that engine. Unloaded again on destruction, so
@@ -49,6 +44,9 @@ protected:
     void SetUp() override;
     std::unique_ptr<Libquilo> lib_;
 };
+
+// A test name for an engine: its name with '-' as '_'.
+std::string engine_test_name(const ::testing::TestParamInfo<std::string> &info);
 
 }  // namespace quilo_test
 

@@ -120,8 +120,7 @@ TEST_P(LibquiloMisuse, NoByteReadPastTheMessageOrWrittenPastTheDigest) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LibquiloMisuse, ::testing::ValuesIn(libquilo_engines()),
-                         [](const auto &info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Engines, LibquiloMisuse, ::testing::ValuesIn(libquilo_engines()), engine_test_name);
 
 TEST(LibquiloChoice, AnEngineTheProcessorLacksOrAnUnknownNameFallsBackToTheBest) {
     std::string best = "portable";
@@ -146,7 +145,7 @@ TEST(LibquiloLinkage, ExportsOnlyItsApiAndNeedsOnlyTheCLibrary) {
     if (QUILO_TEST_INSTRUMENTED) {
         GTEST_SKIP() << "the sanitizer runtime adds its own exports and NEEDED entries";
     }
-    std::istringstream symbols(command_output(std::string("nm -D --defined-only '") + QUILO_LIBQUILO_PATH + "'"));
+    std::istringstream symbols(command_output(std::string(QUILO_NM) + " -D --defined-only '" + QUILO_LIBQUILO_PATH + "'"));
     std::set<std::string> exported;
     std::string addr, type, name;
     while (symbols >> addr >> type >> name) {
@@ -157,7 +156,7 @@ TEST(LibquiloLinkage, ExportsOnlyItsApiAndNeedsOnlyTheCLibrary) {
                                         "quilo_hash_many",    "quilo_hasher_update_many"};
     EXPECT_EQ(exported, want);
 
-    std::istringstream lines(command_output(std::string("readelf -d '") + QUILO_LIBQUILO_PATH + "'"));
+    std::istringstream lines(command_output(std::string(QUILO_READELF) + " -d '" + QUILO_LIBQUILO_PATH + "'"));
     const std::regex entry(R"(\(NEEDED\).*\[(.*)\])");
     std::set<std::string> needed;
     std::string line;

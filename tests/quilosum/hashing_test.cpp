@@ -6,16 +6,12 @@
 #include <vector>
 
 #include "pattern.h"
+#include "processor.h"
 #include "tool_fixture.h"
 
 using namespace quilo_test;
 
 namespace {
-
-bool cpu_has_avx2() {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
 
 class Hashing : public ToolTest {
 protected:
@@ -195,9 +191,13 @@ TEST_F(Hashing, FilesHashedInLockstep) {
 
 TEST_F(Hashing, EveryLibraryGivesTheSameDigests) {
     // libquilo (the default), on each engine it may pick.
-    for (const char *engine : {"", "QUILO_ENGINE=portable ", "QUILO_ENGINE=avx2 ", "QUILO_ENGINE=avx512 "}) {
+    std::vector<std::string> engines = {""};
+    for (const std::string &name : libquilo_engines()) {
+        engines.push_back("QUILO_ENGINE=" + name + " ");
+    }
+    for (const std::string &engine : engines) {
         for (const int32_t bits : {512, 768, 1024}) {
-            const RunResult r = run(std::string(engine) + "$Q -a " + std::to_string(bits) + " a b empty");
+            const RunResult r = run(engine + "$Q -a " + std::to_string(bits) + " a b empty");
             EXPECT_EQ(r.status, 0) << engine << r.err;
             EXPECT_EQ(r.out, line("a", a_, bits) + line("b", b_, bits) + line("empty", empty_, bits))
                 << engine << "Quilo-" << bits;
@@ -205,7 +205,7 @@ TEST_F(Hashing, EveryLibraryGivesTheSameDigests) {
     }
     // The three libraries through --impl, each whole input in one call.
     for (const LibraryInfo &lib : built_libraries()) {
-        if (lib.vector_engine && !cpu_has_avx2()) {
+        if (lib.vector_engine && !processor_runs("avx2")) {
             continue;
         }
         for (const int32_t bits : {512, 768, 1024}) {
@@ -221,6 +221,10 @@ TEST_F(Hashing, EveryLibraryGivesTheSameDigests) {
 // by itself, with no notice; --impl refuses the vector libraries instead of
 // dying on an illegal instruction, and still runs the reference.
 TEST_F(Hashing, WithoutAvx2) {
+    const auto &engines = libquilo_engines();
+    if (std::find(engines.begin(), engines.end(), "avx2") == engines.end()) {
+        GTEST_SKIP() << "an x86-64 build only";
+    }
     if (QUILOSUM_INSTRUMENTED || system("command -v qemu-x86_64 >/dev/null 2>&1") != 0) {
         GTEST_SKIP() << "needs qemu-x86_64 and an uninstrumented build";
     }
@@ -279,7 +283,7 @@ TEST_F(Hashing, UsageErrors) {
 TEST_F(Hashing, KatReportPassesThrough) {
     const auto &libs = built_libraries();
     if (std::none_of(libs.begin(), libs.end(), [](const LibraryInfo &l) { return l.name == "bench"; }) ||
-        !cpu_has_avx2()) {
+        !processor_runs("avx2")) {
         GTEST_SKIP() << "needs the benchmark library and AVX2";
     }
     const RunResult r = run("$Q --kat");

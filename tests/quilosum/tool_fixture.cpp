@@ -22,6 +22,12 @@ std::string slurp(const std::string &path) {
     return s.str();
 }
 
+// The program as the shell starts it: under the emulator in a cross build.
+std::string quilosum_command() {
+    const std::string emulator = QUILO_TEST_EMULATOR;
+    return emulator.empty() ? QUILOSUM_PATH : emulator + " " + QUILOSUM_PATH;
+}
+
 }  // namespace
 
 std::string shell_quote(const std::string &s) {
@@ -59,7 +65,7 @@ RunResult ToolTest::run(const std::string &args) const {
     // The captures live beside the scratch folder so that they never show up
     // in a listing of it.
     const std::string out = dir_ + ".out", err = dir_ + ".err";
-    const std::string cmd = "cd " + shell_quote(dir_) + " && Q=" + shell_quote(QUILOSUM_PATH) + " && (" + args +
+    const std::string cmd = "cd " + shell_quote(dir_) + " && Q=" + shell_quote(quilosum_command()) + " && (" + args +
                             ") >" + shell_quote(out) + " 2>" + shell_quote(err);
     RunResult r{-1, "", "", 0};
     const pid_t pid = fork();

@@ -68,9 +68,12 @@ class StackResidue : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(StackResidue, VectorLibrariesLeaveNoMessageOrState) {
     const std::vector<uint8_t> msg = secret_message();
-    for (const char *name : {"fast", "bench"}) {
-        SCOPED_TRACE(name);
-        LoadedLibrary lib(library_named(name));
+    for (const LibraryInfo &info : built_libraries()) {
+        if (!info.vector_engine) {
+            continue;
+        }
+        SCOPED_TRACE(info.name);
+        LoadedLibrary lib(info);
         expect_clean_stack(
             [&](std::vector<uint8_t> &digest) {
                 lib.crypt_hash()(GetParam(), msg.data(), 8 * msg.size(), digest.data());

@@ -111,9 +111,9 @@ TEST(Threads, EveryLibraryAtOnceGivesTheSingleThreadedDigests) {
 
 // libquilo, freshly loaded so that the threads' first calls race to choose
 // the engine: each thread streams its own messages through its own hasher,
-// in updates of changing sizes, and must get the fast library's digests.
+// in updates of changing sizes, and must get the checking library's digests.
 TEST(Threads, LibquiloHashersOnEveryThreadChooseTheEngineOnce) {
-    LoadedLibrary fast(library_named("fast"));
+    LoadedLibrary check(checking_library());
     struct Stream {
         int32_t hashbitlen;
         std::vector<uint8_t> message;
@@ -125,7 +125,7 @@ TEST(Threads, LibquiloHashersOnEveryThreadChooseTheEngineOnce) {
             for (size_t len : {size_t{0}, size_t{1}, size_t{191}, size_t{192}, size_t{5000}}) {
                 Stream s{v.hashbitlen, make_bytes(len, Fill::Random, 77 * t + len), {}};
                 s.expected.resize(v.hashbitlen / 8);
-                ASSERT_EQ(fast.crypt_hash()(v.hashbitlen, s.message.data(), 8 * len, s.expected.data()), 0);
+                ASSERT_EQ(check.crypt_hash()(v.hashbitlen, s.message.data(), 8 * len, s.expected.data()), 0);
                 streams[t].push_back(s);
             }
         }

@@ -27,6 +27,15 @@ const LibraryInfo &library_named(const std::string &name) {
     std::abort();
 }
 
+const LibraryInfo &checking_library() {
+    for (const LibraryInfo &info : built_libraries()) {
+        if (info.name == "fast") {
+            return info;
+        }
+    }
+    return library_named("ref");
+}
+
 LoadedLibrary::LoadedLibrary(const LibraryInfo &info)
     : info_(info), handle_(dlopen(info.path.c_str(), RTLD_NOW | RTLD_LOCAL)), crypt_hash_(nullptr) {
     if (handle_ == nullptr) {

@@ -1,0 +1,3 @@
+# Cross build for AArch64 Linux: see debian-cross.cmake.
+set(QUILO_CROSS_ARCH aarch64)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

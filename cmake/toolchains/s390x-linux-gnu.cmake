@@ -1,0 +1,3 @@
+# Cross build for s390x Linux (big-endian): see debian-cross.cmake.
+set(QUILO_CROSS_ARCH s390x)
+include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

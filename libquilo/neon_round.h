@@ -1,0 +1,284 @@
+// The permutation of the two NEON engines, and their form of the state.
+// Built for AArch64 only: engine_neon.cpp and engine_neon_sha3.cpp include it
+// with their own linear layer.
+//
+// The form: each of the 40 words in one 128-bit register, one nibble per
+// byte, the word's two 32-bit halves interleaved: byte 2i holds nibble i of
+// the upper half, byte 2i+1 nibble i of the lower half (nibble 0 the most
+// significant), each word position in a layout of its own (kLayout). The
+// word move then is cheap: swapping a word's halves is REV16, turning each
+// half right is one EXT of the register with itself (both at once one TBL
+// with a constant index), and PI only renames registers.
+//
+// Secret independence: the S-layer is TBL/TBX with the 16-byte S-box as the
+// table, held in a register; the state only ever serves as the index, all
+// of whose bytes are below 16. Every other step is a fixed sequence of XOR,
+// EXT and REV16. No branch and no memory address depends on the state.
+#ifndef QUILO_LIBQUILO_NEON_ROUND_H
+#define QUILO_LIBQUILO_NEON_ROUND_H
+
+#include <arm_neon.h>
+#include <stdint.h>
+#include <string.h>
+
+#include <utility>
+
+#include "engine.h"
+#include "tables.h"  // the fast library's S-box and round constants
+#include "wipe.h"
+
+#define QN_INLINE inline __attribute__((always_inline))
+
+namespace quilo {
+namespace neon {
+
+using Word = uint8x16_t;
+
+constexpr int kRows = 10;
+constexpr int kWords = 40;
+
+// The word move of row j, position t: the new word takes old word PI[4j+t]
+// of its row, swaps its halves where ALPHA[4j+t] is set, and turns each half
+// right by RHO[j] nibbles.
+constexpr int kPi[kWords] = {
+    2, 3, 0, 1,  1, 0, 3, 2,  3, 2, 1, 0,  3, 2, 1, 0,  1, 0, 3, 2,
+    0, 1, 2, 3,  0, 1, 2, 3,  2, 3, 0, 1,  2, 3, 0, 1,  0, 1, 2, 3,
+};
+constexpr bool kAlpha[kWords] = {
+    1, 1, 1, 1,  0, 0, 0, 0,  0, 0, 0, 0,  1, 1, 1, 1,  1, 1, 1, 1,
+    0, 0, 0, 0,  0, 1, 0, 1,  0, 1, 0, 1,  1, 0, 1, 0,  1, 0, 1, 0,
+};
+constexpr int kRho[kRows] = {4, 1, 3, 0, 7, 0, 5, 3, 5, 1};
+
+// The position in row j that old word p moves to.
+constexpr int destination(int j, int p) {
+    int t = 0;
+    while (kPi[4 * j + t] != p) {
+        ++t;
+    }
+    return t;
+}
+
+struct Constants {
+    Word sbox;  // S_BOX_4
+    Word zero;
+};
+
+QN_INLINE Constants load_constants() { return Constants{vld1q_u8(ql_sbox256), vdupq_n_u8(0)}; }
+
+// Round constant i in this form: its eight hexadecimal digits in the even
+// bytes (the upper half of word 0, whose layout is the plain one), zeros in
+// the odd ones.
+QN_INLINE Word round_constant(int i, const Constants &c) {
+    return vzip1q_u8(vcombine_u8(vld1_u8(ql_rc256[i]), vget_low_u8(c.zero)), c.zero);
+}
+
+// Each word position keeps its words in its own layout, the same before
+// every round: halves swapped or not, each half turned right by some
+// nibbles. The linear layer only XORs words of one position, so it does
+// not care; the move then only corrects the difference between where a word
+// lands and the layout of its new position. These four, found by trying all
+// 16^4, leave 42 corrections per round instead of 52 (14 of them a swap and
+// a turn at once, which one TBL does), and keep word 0, where the round
+// constant goes, plain.
+struct Layout {
+    int turn;   // nibbles each half is turned right by
+    bool swap;  // halves swapped
+};
+constexpr Layout kLayout[4] = {{0, false}, {1, true}, {4, true}, {5, false}};
+
+// Byte b of a word in position q's layout is byte source(q, b) of the plain
+// form (byte 2i nibble i of the upper half, byte 2i+1 of the lower).
+constexpr int plain_byte(int q, int b) { return ((b - 2 * kLayout[q].turn + 16) % 16) ^ kLayout[q].swap; }
+
+// Swapping the halves and turning them right by r nibbles in one TBL: byte
+// b takes byte ((b - 2r) mod 16) ^ 1. Entry r serves corrections by r. (TBL
+// rather than REV16 and EXT: fewer instructions per round, which llvm-mca
+// gives as fewer cycles on Neoverse N1, V1 and V2 alike.)
+struct MoveIndices {
+    uint8_t turn[8][16];
+};
+
+constexpr MoveIndices make_move_indices() {
+    MoveIndices m{};
+    for (int r = 0; r < 8; ++r) {
+        for (int b = 0; b < 16; ++b) {
+            m.turn[r][b] = static_cast<uint8_t>(((b - 2 * r + 16) % 16) ^ 1);
+        }
+    }
+    return m;
+}
+
+alignas(16) inline constexpr MoveIndices kMoveIndices = make_move_indices();
+
+// Old word p of row j, after the linear layer, to its place in the new state
+// and the layout of that place.
+template <int j, int p>
+QN_INLINE void move_word(Word *n, Word x) {
+    constexpr int t = destination(j, p);
+    constexpr bool swap = kAlpha[4 * j + t] ^ kLayout[p].swap ^ kLayout[t].swap;
+    constexpr int turn = (kLayout[t].turn - kLayout[p].turn + kRho[j] + 8) % 8;
+    if constexpr (swap && turn != 0) {
+        x = vqtbl1q_u8(x, vld1q_u8(kMoveIndices.turn[turn]));
+    } else if constexpr (swap) {
+        x = vrev16q_u8(x);
+    } else if constexpr (turn != 0) {
+        x = vextq_u8(x, x, 16 - 2 * turn);
+    }
+    n[4 * j + t] = x;
+}
+
+template <int p, int... j>
+QN_INLINE void move_position(Word *n, const Word *r, std::integer_sequence<int, j...>) {
+    (move_word<j, p>(n, r[j]), ...);
+}
+
+// One word position of a round: S-layer, linear layer and word move of the
+// ten words at position p. The positions never mix before the move, so only
+// about a quarter of the state is in flight at a time.
+template <class Layer, int p>
+QN_INLINE void position(const Word *s, Word *n, const Constants &c) {
+    Word r[kRows];
+    for (int j = 0; j < kRows; ++j) {
+        r[j] = Layer::s_layer(s[4 * j + p], c.sbox);
+    }
+    Word out[kRows];
+    Layer::linear_layer(r, out);
+    move_position<p>(n, out, std::make_integer_sequence<int, kRows>());
+}
+
+template <class Layer>
+QN_INLINE void round(Word *s, const Constants &c, int i) {
+    Word n[kWords];
+    position<Layer, 0>(s, n, c);
+    position<Layer, 1>(s, n, c);
+    position<Layer, 2>(s, n, c);
+    position<Layer, 3>(s, n, c);
+    n[0] = veorq_u8(n[0], round_constant(i, c));
+    for (int k = 0; k < kWords; ++k) {
+        s[k] = n[k];
+    }
+}
+
+template <class Layer>
+QN_INLINE void permutation(Word *s, const Constants &c) {
+#pragma GCC unroll 1
+    for (int i = 0; i < 40; ++i) {
+        round<Layer>(s, c, i);
+    }
+}
+
+// Nibble expansion of 16 message bytes, two big-endian words, into their
+// two registers: byte b of a word gives nibbles 2b and 2b + 1, so of its
+// eight bytes the first four fill the upper half and the last four the
+// lower one; then each goes into its position's layout. The tables index
+// (high nibbles, low nibbles); entry q serves the words at positions q and
+// q + 1 (q is 0 or 2).
+constexpr uint8_t kExpandPlain[16] = {0, 4, 16, 20, 1, 5, 17, 21, 2, 6, 18, 22, 3, 7, 19, 23};
+
+// Where plain byte c of a word sits in position q's layout.
+constexpr int layout_byte(int q, int c) { return ((c ^ kLayout[q].swap) + 2 * kLayout[q].turn) % 16; }
+
+// Nibble packing, the inverse: byte b of a word is nibble 2b << 4 | nibble
+// 2b + 1. The plain tables pick them from (first, second) in the plain form.
+constexpr uint8_t kPackPlain[2][16] = {
+    {0, 4, 8, 12, 1, 5, 9, 13, 16, 20, 24, 28, 17, 21, 25, 29},
+    {2, 6, 10, 14, 3, 7, 11, 15, 18, 22, 26, 30, 19, 23, 27, 31},
+};
+
+struct FormIndices {
+    uint8_t expand[4][2][16];  // [q][word of the pair]
+    uint8_t pack[4][2][16];    // [q][high or low nibbles]
+};
+
+constexpr FormIndices make_form_indices() {
+    FormIndices f{};
+    for (int q = 0; q < 4; q += 2) {
+        for (int w = 0; w < 2; ++w) {
+            for (int b = 0; b < 16; ++b) {
+                f.expand[q][w][b] = static_cast<uint8_t>(kExpandPlain[plain_byte(q + w, b)] + 8 * w);
+                const int c = kPackPlain[w][b];
+                f.pack[q][w][b] = static_cast<uint8_t>(c / 16 * 16 + layout_byte(q + c / 16, c % 16));
+            }
+        }
+    }
+    return f;
+}
+
+alignas(16) inline constexpr FormIndices kForm = make_form_indices();
+
+QN_INLINE void expand16(const uint8_t *bytes, int q, Word &first, Word &second) {
+    const Word b = vld1q_u8(bytes);
+    const uint8x16x2_t halves = {{vshrq_n_u8(b, 4), vandq_u8(b, vdupq_n_u8(0x0F))}};
+    first = vqtbl2q_u8(halves, vld1q_u8(kForm.expand[q][0]));
+    second = vqtbl2q_u8(halves, vld1q_u8(kForm.expand[q][1]));
+}
+
+QN_INLINE void pack16(Word first, Word second, int q, uint8_t *out) {
+    const uint8x16x2_t words = {{first, second}};
+    const Word high = vshlq_n_u8(vqtbl2q_u8(words, vld1q_u8(kForm.pack[q][0])), 4);
+    vst1q_u8(out, vorrq_u8(high, vqtbl2q_u8(words, vld1q_u8(kForm.pack[q][1]))));
+}
+
+QN_INLINE void load_state(Word *s, const uint8_t *state) {
+    for (int k = 0; k < kWords; ++k) {
+        s[k] = vld1q_u8(state + 16 * k);
+    }
+}
+
+QN_INLINE void store_state(uint8_t *state, const Word *s) {
+    for (int k = 0; k < kWords; ++k) {
+        vst1q_u8(state + 16 * k, s[k]);
+    }
+}
+
+// The engine's entry points over a linear layer; one loop per rate, so that
+// the number of words a block fills is a constant.
+template <class Layer>
+struct Entry {
+    static void init(uint8_t *state) { memset(state, 0, kStateBytes); }
+
+    template <int R>
+    static void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
+        const Constants c = load_constants();
+        Word s[kWords];
+        load_state(s, state);
+        for (size_t m = 0; m < blocks; ++m, data += R) {
+            for (int k = 0; k < R / 8; k += 2) {
+                Word first, second;
+                expand16(data + 8 * k, k % 4, first, second);
+                s[k] = veorq_u8(s[k], first);
+                s[k + 1] = veorq_u8(s[k + 1], second);
+            }
+            permutation<Layer>(s, c);
+        }
+        store_state(state, s);
+        wipe(s, sizeof s);
+    }
+
+    static void permute(uint8_t *state) {
+        const Constants c = load_constants();
+        Word s[kWords];
+        load_state(s, state);
+        permutation<Layer>(s, c);
+        store_state(state, s);
+        wipe(s, sizeof s);
+    }
+
+    static void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
+        for (size_t done = 0; done < bytes; done += 16) {
+            pack16(vld1q_u8(state + 2 * done), vld1q_u8(state + 2 * done + 16), done / 8 % 4, out + done);
+        }
+    }
+
+    static constexpr Engine engine(const char *name) {
+        return Engine{name, init,
+                      absorb_by_rate<absorb_rate<192>, absorb_rate<128>, absorb_rate<64>>,
+                      permute, extract};
+    }
+};
+
+}  // namespace neon
+}  // namespace quilo
+
+#endif  // QUILO_LIBQUILO_NEON_ROUND_H
