@@ -19,18 +19,21 @@ namespace quilo_bench {
 // A short message, a page and a large buffer.
 constexpr size_t kSizes[] = {64, 4096, 1 << 20};
 
+// n bytes without structure (xorshift), cheap to make.
+inline std::vector<uint8_t> pattern(size_t n) {
+    std::vector<uint8_t> b(n);
+    uint64_t x = 0x9E3779B97F4A7C15ull;
+    for (uint8_t &byte : b) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        byte = static_cast<uint8_t>(x);
+    }
+    return b;
+}
+
 inline const std::vector<uint8_t> &message() {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b(1 << 20);
-        uint64_t x = 0x9E3779B97F4A7C15ull;
-        for (uint8_t &byte : b) {  // xorshift: cheap bytes without structure
-            x ^= x << 13;
-            x ^= x >> 7;
-            x ^= x << 17;
-            byte = static_cast<uint8_t>(x);
-        }
-        return b;
-    }();
+    static const std::vector<uint8_t> bytes = pattern(1 << 20);
     return bytes;
 }
 
@@ -81,6 +84,51 @@ void run(benchmark::State &state, size_t n, Hash hash) {
 
 inline double minimum(const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); }
 
+inline double median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// Times two ways of doing the same work over `bytes` bytes, taking turns
+// call by call (and which goes first) in one loop, so that the load on the
+// machine falls on both alike. Reports the median ticks per byte of each,
+// and the median of the per-turn ratios `first` / `second` as "ratio",
+// the figure that holds up on a loaded machine.
+template <typename First, typename Second>
+void run_pair(benchmark::State &state, size_t bytes, First first, Second second) {
+    const uint64_t overhead = counter_overhead();
+    std::vector<double> a, b, ratio;
+    bool ok = true;
+    auto time = [&](auto &&fn) {
+        const uint64_t t0 = ticks_now();
+        ok = fn() && ok;
+        benchmark::ClobberMemory();
+        const uint64_t t = ticks_now() - t0;
+        return static_cast<double>(t > overhead ? t - overhead : 1);
+    };
+    for (auto _ : state) {
+        double ta, tb;
+        if (a.size() % 2 == 0) {
+            ta = time(first);
+            tb = time(second);
+        } else {
+            tb = time(second);
+            ta = time(first);
+        }
+        a.push_back(ta);
+        b.push_back(tb);
+        ratio.push_back(ta / tb);
+    }
+    if (!ok) {
+        state.SkipWithError("the hash failed");
+        return;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(2 * bytes));
+    state.counters["ticks/B"] = median(a) / static_cast<double>(bytes);
+    state.counters["base ticks/B"] = median(b) / static_cast<double>(bytes);
+    state.counters["ratio"] = median(ratio);
+}
+
 // Registers a benchmark whose aggregates include the minimum over repetitions.
 inline void add(const std::string &name, std::function<void(benchmark::State &)> fn) {
     benchmark::RegisterBenchmark(name.c_str(), fn)->ComputeStatistics("min", minimum);
@@ -96,6 +144,13 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override {
         for (const Run &run : runs) {
             const auto counter = run.counters.find("ticks/B");
+            const auto ratio = run.counters.find("ratio");
+            // Over repetitions, a pair's figures are the medians of its medians.
+            if (ratio != run.counters.end() && !run.error_occurred &&
+                (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")) {
+                pairs_[run.run_name.str()] = {counter->second.value, run.counters.at("base ticks/B").value,
+                                              ratio->second.value};
+            }
             // Single runs, or the minimum over repetitions when only the
             // aggregates are reported.
             const bool usable = run.run_type == Run::RT_Iteration || run.aggregate_name == "min";
@@ -115,8 +170,14 @@ public:
     }
 
 protected:
+    // A run_pair benchmark's medians: its ticks per byte, the other side's,
+    // and the median of their ratios.
+    struct Pair {
+        double ticks, base, ratio;
+    };
     std::vector<std::string> order_;
     std::map<std::string, double> best_;
+    std::map<std::string, Pair> pairs_;
 };
 
 }  // namespace quilo_bench

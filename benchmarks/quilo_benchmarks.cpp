@@ -1,7 +1,8 @@
 // Throughput of every built Quilo library, of each engine of libquilo, and
 // of three OpenSSL digests, in one run: bytes per second and
 // time-stamp-counter ticks per byte, for a short message, a page and a large
-// buffer.
+// buffer; then libquilo's many-message call against one call per message,
+// the two taking turns, for sets of 1 to 16 messages.
 //
 // Run with --benchmark_repetitions=N: the aggregates then include the
 // minimum, the figure least disturbed by other work on the machine.
@@ -11,6 +12,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -90,6 +92,81 @@ void register_libquilo(quilo::EngineId id) {
     }
 }
 
+// ---- Many messages: quilo_hash_many against one quilo_hash per message ----
+
+// Message sets: `count` messages of one size, or of mixed sizes from 64 B to
+// 64 KiB, spread evenly on a log scale, each read from its own place.
+constexpr size_t kManyCounts[] = {1, 2, 4, 8, 16};
+constexpr size_t kMixed = 0;  // the size that stands for mixed lengths
+constexpr size_t kManySizes[] = {64, 4096, 1 << 20, kMixed};
+
+struct MessageSet {
+    std::vector<const void *> data;
+    std::vector<size_t> lens;
+    size_t total = 0;
+};
+
+MessageSet message_set(size_t count, size_t size) {
+    // Room for 16 distinct megabytes: a real batch is not one buffer over and over.
+    static const std::vector<uint8_t> bytes = quilo_bench::pattern(16 << 20);
+    MessageSet set;
+    uint64_t x = 0x2545F4914F6CDD1Dull;
+    for (size_t i = 0; i < count; ++i) {
+        size_t len = size;
+        if (size == kMixed) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            len = static_cast<size_t>(64.0 * std::pow(1024.0, static_cast<double>(x % 1001) / 1000.0));
+        }
+        set.data.push_back(bytes.data() + set.total);
+        set.lens.push_back(len);
+        set.total += len;
+    }
+    return set;
+}
+
+// Each engine's many-message call beside one call per message on the same
+// engine, taking turns; the ratio is the median of the two times' ratios.
+// The avx2 and portable engines hash one by one, so only a few sets are
+// shown for them.
+void register_many(quilo::EngineId id) {
+    const std::string engine = quilo::engine(id).name;
+    const bool lockstep = quilo::lane_engine(id) != nullptr;
+    for (int32_t bits : kDigestBits) {
+        if (!lockstep && bits != 512) {
+            continue;
+        }
+        for (size_t size : kManySizes) {
+            for (size_t count : kManyCounts) {
+                if (!lockstep && (count == 2 || count == 8 || (count == 16 && size > 4096))) {
+                    continue;
+                }
+                const std::string name = "Quilo-" + std::to_string(bits) + "/libquilo-" + engine + "-many/" +
+                                         std::to_string(count) + "x" + (size == kMixed ? "mixed" : std::to_string(size));
+                add(name, [=](benchmark::State &state) {
+                    const MessageSet set = message_set(count, size);
+                    std::vector<uint8_t> digests(count * 128);
+                    quilo_bench::run_pair(
+                        state, set.total,
+                        [&] {
+                            return quilo::hash_many_on(id, bits, count, set.data.data(), set.lens.data(),
+                                                       digests.data()) == QUILO_OK;
+                        },
+                        [&] {
+                            bool ok = true;
+                            for (size_t i = 0; i < count; ++i) {
+                                ok = quilo::hash_on(id, bits, set.data[i], set.lens[i], digests.data() + i * 128) ==
+                                         QUILO_OK && ok;
+                            }
+                            return ok;
+                        });
+                });
+            }
+        }
+    }
+}
+
 // Returns the fetched digest, which the caller frees after the run.
 EVP_MD *register_openssl(const char *label, const char *algorithm) {
     // One explicit fetch up front, so the calls time the digest and not the
@@ -130,6 +207,23 @@ public:
             if (it != best_.end() && it->second > 0) {
                 std::printf("  %-44s %8.2f ticks/B  %5.3fx\n", name.c_str(), best_.at(name),
                             best_.at(name) / it->second);
+            }
+        }
+    }
+
+    // The many-message figures: each side's median ticks per byte of total
+    // input and the median of their ratios.
+    void print_many_ratios() const {
+        if (pairs_.empty()) {
+            return;
+        }
+        std::printf("\nMany messages: quilo_hash_many against one quilo_hash per message on the same engine\n"
+                    "(ticks per byte of total input, medians; ratio: median of the per-turn time ratios):\n");
+        for (const std::string &name : order_) {
+            const auto it = pairs_.find(name);
+            if (it != pairs_.end()) {
+                std::printf("  %-44s %8.2f  one by one %8.2f  %5.3fx\n", name.c_str(), it->second.ticks,
+                            it->second.base, it->second.ratio);
             }
         }
     }
@@ -180,6 +274,11 @@ int main(int argc, char **argv) {
             register_libquilo(static_cast<quilo::EngineId>(id));
         }
     }
+    for (unsigned id = quilo::kEngineCount; id-- > 0;) {
+        if (quilo::engine_usable(id)) {
+            register_many(static_cast<quilo::EngineId>(id));
+        }
+    }
     EVP_MD *const digests[] = {register_openssl("SHA-512", "SHA2-512"),
                                register_openssl("SHA3-512", "SHA3-512"),
                                register_openssl("BLAKE2b-512", "BLAKE2B-512")};
@@ -190,6 +289,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();
     reporter.print_libquilo_ratios();
+    reporter.print_many_ratios();
     benchmark::Shutdown();
     for (EVP_MD *md : digests) {
         EVP_MD_free(md);  // null is allowed

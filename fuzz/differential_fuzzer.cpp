@@ -5,6 +5,11 @@
 // success, the same digest bytes; quilo1024_hash must agree with them too.
 // A failing call must leave the digest buffer as it was.
 //
+// One input in four (by its size) also becomes a set of messages for
+// libquilo's quilo_hash_many (on the engine it chooses), each digest
+// checked against the reference library's CryptHash of that message alone;
+// the reference is slow, and the single calls keep most of the time.
+//
 // Input layout, every byte optional (missing bytes read as 0):
 //   byte 0   digest length: 512, 768 or 1024, one value in 16 an invalid one
 //            picked by the next byte
@@ -23,6 +28,7 @@
 
 #include "quilo.h"
 #include "quilo_fast.h"
+#include "quilo_hasher.h"
 
 namespace {
 
@@ -155,6 +161,58 @@ int32_t to_negative_convention(int32_t rc, bool positive_codes) {
     return positive_codes && rc > 0 ? -rc : rc;
 }
 
+using HashManyFn = int32_t (*)(int32_t, size_t, const void *const *, const size_t *, uint8_t *);
+HashManyFn g_hash_many;
+
+// A set of 0 to 17 messages decoded from the input: byte 0 the digest
+// length (as for the single call), byte 1 the count, then per message a
+// number of whole blocks (0 to 2, one time in sixteen up to 8) and a
+// difference of -2 .. +2 bytes from it. Message i holds the input bytes
+// from i on, over and over, in a heap block of exactly its size.
+void check_hash_many(const uint8_t *input, size_t size, int32_t hashbitlen) {
+    Reader in(input, size);
+    in.byte();
+    const size_t count = in.byte() % 18;
+    const bool valid = hashbitlen == 512 || hashbitlen == 768 || hashbitlen == 1024;
+    const size_t rate = static_cast<size_t>(rate_of(hashbitlen) / 8);
+    std::vector<std::vector<uint8_t>> messages(count);
+    std::vector<const void *> data(count);
+    std::vector<size_t> lens(count);
+    for (size_t i = 0; i < count; ++i) {
+        const uint8_t kind = in.byte();
+        const size_t blocks = kind % 16 == 0 ? kind % 9 : kind % 3;
+        const int64_t len = static_cast<int64_t>(blocks * rate) + static_cast<int64_t>(in.byte() % 5) - 2;
+        lens[i] = len < 0 ? 0 : static_cast<size_t>(len);
+        messages[i].resize(lens[i]);
+        for (size_t k = 0; k < lens[i]; ++k) {
+            messages[i][k] = size != 0 ? input[(i + k) % size] : static_cast<uint8_t>(k);
+        }
+        data[i] = messages[i].empty() ? nullptr : messages[i].data();
+    }
+    const size_t out = valid ? static_cast<size_t>(hashbitlen / 8) : 1;
+    std::vector<uint8_t> digests(count * out + (count == 0 ? 1 : 0), 0xA5);
+    const int32_t rc = g_hash_many(hashbitlen, count, count == 0 ? nullptr : data.data(),
+                                   count == 0 ? nullptr : lens.data(), digests.data());
+    const Call c{hashbitlen, 0, Pointers::Normal, false, 0};
+    const int32_t want = valid ? QUILO_OK : QUILO_ERR_HASHBITLEN;
+    if (rc != want) disagree("quilo_hash_many status", "libquilo", c, rc, want);
+    if (!valid) {
+        for (uint8_t b : digests) {
+            if (b != 0xA5) disagree("quilo_hash_many wrote on failure", "libquilo", c, rc, want);
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        uint8_t expected[128];
+        if (g_libraries[0].crypt_hash(hashbitlen, messages[i].data(), 8 * uint64_t{lens[i]}, expected) != 0 ||
+            memcmp(expected, digests.data() + i * out, out) != 0) {
+            fprintf(stderr, "message %zu of %zu, %zu bytes:\n", i, count, lens[i]);
+            disagree("quilo_hash_many digest", "libquilo", Call{hashbitlen, 8 * uint64_t{lens[i]}, Pointers::Normal, false, 0},
+                     0, 0);
+        }
+    }
+}
+
 void load_libraries() {
     for (Library &lib : g_libraries) {
         void *handle = dlopen(lib.path, RTLD_NOW | RTLD_LOCAL);
@@ -168,6 +226,12 @@ void load_libraries() {
             fprintf(stderr, "%s exports no CryptHash\n", lib.path);
             abort();
         }
+    }
+    void *libquilo = dlopen(QUILO_LIBQUILO_PATH, RTLD_NOW | RTLD_LOCAL);
+    g_hash_many = libquilo == nullptr ? nullptr : reinterpret_cast<HashManyFn>(dlsym(libquilo, "quilo_hash_many"));
+    if (g_hash_many == nullptr) {
+        fprintf(stderr, "dlopen %s, or its quilo_hash_many: %s\n", QUILO_LIBQUILO_PATH, dlerror());
+        abort();
     }
 }
 
@@ -233,6 +297,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *input, size_t size) {
             lib.hash1024(data, c.databitlen, direct.data());
             if (direct != first) disagree("quilo1024_hash digest", lib.name, c, 0, 0);
         }
+    }
+    if (size % 4 == 0) {
+        check_hash_many(input, size, c.hashbitlen);
     }
     return 0;
 }

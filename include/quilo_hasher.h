@@ -103,6 +103,40 @@ QUILO_HASHER_API int32_t quilo_hash(int32_t hashbitlen, const void *data, size_t
                                     uint8_t *digest);
 
 /*
+ * Many messages at once: hashes the `count` messages data[i] of lens[i]
+ * bytes (data[i] may be NULL when lens[i] is 0) and writes digest i, of
+ * hashbitlen / 8 bytes, to digests + i * hashbitlen / 8: the same digests
+ * as one quilo_hash call per message, in less time where the engine runs
+ * several states in lockstep (avx512: up to four, about 0.6x the time per
+ * byte for four or more messages). Messages may have any lengths, mixed;
+ * with count 0 the arrays may be NULL and nothing is written. As with
+ * memcpy, the digests must not overlap any message: if they do, the
+ * result is undefined.
+ *
+ * QUILO_ERR_NULL: data, lens or digests NULL with count > 0, or a data[i]
+ * NULL with lens[i] > 0; QUILO_ERR_HASHBITLEN: hashbitlen not 512, 768 or
+ * 1024 (also with count 0). Nothing is written on an error.
+ */
+QUILO_HASHER_API int32_t quilo_hash_many(int32_t hashbitlen, size_t count, const void *const *data,
+                                         const size_t *lens, uint8_t *digests);
+
+/*
+ * Appends data[i] (lens[i] bytes; NULL when lens[i] is 0) to hashers[i],
+ * for each i below `count`: the streaming form of quilo_hash_many, and the
+ * same as one quilo_hasher_update call per i, in order. Hashers of the same
+ * engine and digest length advance in lockstep, the others one by one; a
+ * hasher named more than once gets its pieces in index order. The hashers
+ * must not overlap each other or any piece.
+ *
+ * Every update is checked before any is made: QUILO_ERR_NULL (an array
+ * NULL with count > 0, a hashers[i] NULL, or a data[i] NULL with lens[i] >
+ * 0), QUILO_ERR_STATE, QUILO_ERR_PARTIAL_BYTE, as quilo_hasher_update
+ * returns them, for the first update that fails; then no hasher changes.
+ */
+QUILO_HASHER_API int32_t quilo_hasher_update_many(quilo_hasher *const *hashers, size_t count,
+                                                  const void *const *data, const size_t *lens);
+
+/*
  * The name of the engine in use: "avx512", "avx2" or "portable" on x86-64,
  * "neon", "neon-sha3" or "portable" on AArch64, "portable" elsewhere. The
  * best one the processor and the operating system support is chosen at the

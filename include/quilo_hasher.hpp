@@ -64,6 +64,23 @@ public:
 
     int32_t hashbitlen() const noexcept { return h_.hashbitlen_; }
 
+    // Appends pieces[i] to *hashers[i] for each i, in lockstep where the
+    // engine can (quilo_hasher_update_many); a hasher may be named twice.
+    static void update_many(const std::vector<Hasher *> &hashers, const std::vector<std::string_view> &pieces) {
+        if (hashers.size() != pieces.size()) {
+            throw std::invalid_argument("quilo::Hasher::update_many: one piece per hasher");
+        }
+        std::vector<quilo_hasher *> raw(hashers.size());
+        std::vector<const void *> data(pieces.size());
+        std::vector<size_t> lens(pieces.size());
+        for (size_t i = 0; i < hashers.size(); ++i) {
+            raw[i] = hashers[i] == nullptr ? nullptr : &hashers[i]->h_;
+            data[i] = pieces[i].data();
+            lens[i] = pieces[i].size();
+        }
+        check(quilo_hasher_update_many(raw.data(), raw.size(), data.data(), lens.data()));
+    }
+
 private:
     static void check(int32_t code) {
         if (code != QUILO_OK) {
@@ -76,6 +93,32 @@ private:
 // The digest of `bytes` in one call.
 inline std::vector<uint8_t> hash(int32_t hashbitlen, std::string_view bytes) {
     return Hasher(hashbitlen).update(bytes).final();
+}
+
+// The digests of many messages, in their order, computed in lockstep where
+// the engine can (quilo_hash_many).
+inline std::vector<std::vector<uint8_t>> hash_many(int32_t hashbitlen,
+                                                   const std::vector<std::string_view> &messages) {
+    if (hashbitlen != 512 && hashbitlen != 768 && hashbitlen != 1024) {
+        throw Error(QUILO_ERR_HASHBITLEN);  // before sizing anything by it
+    }
+    std::vector<const void *> data(messages.size());
+    std::vector<size_t> lens(messages.size());
+    for (size_t i = 0; i < messages.size(); ++i) {
+        data[i] = messages[i].data();
+        lens[i] = messages[i].size();
+    }
+    const size_t out = static_cast<size_t>(hashbitlen) / 8;
+    std::vector<uint8_t> digests(messages.size() * out);
+    const int32_t code = quilo_hash_many(hashbitlen, messages.size(), data.data(), lens.data(), digests.data());
+    if (code != QUILO_OK) {
+        throw Error(code);
+    }
+    std::vector<std::vector<uint8_t>> result;
+    for (size_t i = 0; i < messages.size(); ++i) {
+        result.emplace_back(digests.begin() + i * out, digests.begin() + (i + 1) * out);
+    }
+    return result;
 }
 
 // The engine in use: "avx512", "avx2" or "portable".

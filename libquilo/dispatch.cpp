@@ -16,6 +16,8 @@ namespace quilo {
 namespace {
 
 const Engine *const kEngines[kEngineCount] = {&engine_portable, &engine_avx2, &engine_avx512};
+// Multi-state forms, where an engine has one.
+const LaneEngine *const kLaneEngines[kEngineCount] = {nullptr, nullptr, &lanes_avx512};
 
 uint64_t read_xcr0() {
     uint32_t lo, hi;
@@ -71,6 +73,7 @@ namespace quilo {
 namespace {
 
 const Engine *const kEngines[kEngineCount] = {&engine_portable, &engine_neon_sha3, &engine_neon};
+const LaneEngine *const kLaneEngines[kEngineCount] = {nullptr, nullptr, nullptr};
 
 // AT_HWCAP's bits as the kernel numbers them for AArch64 (asm/hwcap.h).
 constexpr unsigned long kHwcapAsimd = 1ul << 1;
@@ -104,6 +107,7 @@ namespace quilo {
 namespace {
 
 const Engine *const kEngines[kEngineCount] = {&engine_portable};
+const LaneEngine *const kLaneEngines[kEngineCount] = {nullptr};
 
 }  // namespace
 
@@ -164,5 +168,7 @@ EngineId active_engine() { return static_cast<EngineId>((current_choice() & 0xFF
 bool engine_usable(unsigned id) { return id < kEngineCount && ((current_choice() >> (8 + id)) & 1); }
 
 const Engine &engine(EngineId id) { return *kEngines[id]; }
+
+const LaneEngine *lane_engine(EngineId id) { return kLaneEngines[id]; }
 
 }  // namespace quilo

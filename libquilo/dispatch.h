@@ -41,6 +41,9 @@ bool engine_usable(unsigned id);
 
 const Engine &engine(EngineId id);
 
+// The multi-state form of engine `id`, or null where it has none.
+const LaneEngine *lane_engine(EngineId id);
+
 }  // namespace quilo
 
 #endif  // QUILO_LIBQUILO_DISPATCH_H

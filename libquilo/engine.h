@@ -33,6 +33,20 @@ struct Engine {
     void (*extract)(const uint8_t *state, uint8_t *out, size_t bytes);
 };
 
+// An engine's multi-state form, where it has one: several independent
+// states absorbing in lockstep, so that one state's dependency chain fills
+// the time another leaves idle. Lane scheduling (which message goes where,
+// padding, the squeeze) lives above, in many.cpp.
+struct LaneEngine {
+    size_t lanes;  // the most states one call takes
+    // For each lane k below `lanes` (1 .. the most): absorbs `blocks` blocks
+    // of `rate_bytes` bytes at data[k] into states[k], exactly as the
+    // engine's absorb does. The states are in the engine's one-state form,
+    // at any address, and must be distinct.
+    void (*absorb)(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks,
+                   size_t rate_bytes);
+};
+
 // An engine's absorb from one loop per rate, each instantiated with the
 // block size as a constant: `AbsorbLoop` takes (state, data, blocks).
 using AbsorbLoop = void (*)(uint8_t *, const uint8_t *, size_t);
@@ -70,6 +84,7 @@ extern const Engine engine_portable;
 #if defined(__x86_64__)
 extern const Engine engine_avx2;
 extern const Engine engine_avx512;
+extern const LaneEngine lanes_avx512;
 #elif defined(__aarch64__)
 extern const Engine engine_neon;
 extern const Engine engine_neon_sha3;

@@ -1,17 +1,13 @@
 // The mode of operation, above the engines: buffering of partial blocks,
 // the bit-level rule for updates, padding, and the squeeze. Nothing here
-// touches an instruction set.
-//
-// The caller's hasher may sit at any address: in a byte buffer, in a packed
-// record, moved there with memcpy. So this file never reads or writes it
-// through a member access, which would promise the type's alignment to the
-// compiler: the small fields are copied in and out with memcpy, and the
-// state and the block are reached as bytes.
+// touches an instruction set. The caller's hasher may sit at any address
+// (mode.h).
 #include <stddef.h>
 #include <string.h>
 
 #include "dispatch.h"
 #include "hasher_internal.h"
+#include "mode.h"
 #include "quilo_hasher.h"
 #include "wipe.h"
 
@@ -26,30 +22,14 @@ static_assert(alignof(quilo_hasher) == alignof(uint32_t), "the hasher promises n
 static_assert(sizeof(quilo_hasher{}.state_) == kStateBytes, "every engine's state fits");
 
 constexpr uint32_t kMagic = 0x514C4F48;  // "QLOH"
-constexpr size_t kMaxRateBytes = 192;
 
-bool valid_length(int32_t hashbitlen) {
-    return hashbitlen == 512 || hashbitlen == 768 || hashbitlen == 1024;
-}
-
-// Block bytes: the rate is 2560 - 2 d bits.
-size_t rate_bytes(int32_t hashbitlen) { return static_cast<size_t>(2560 - 2 * hashbitlen) / 8; }
-
-// The caller's hasher as bytes, and where its parts start.
-uint8_t *bytes_at(quilo_hasher *h, size_t offset) { return reinterpret_cast<uint8_t *>(h) + offset; }
+// The caller's hasher as bytes, and where its fields start.
 const uint8_t *bytes_at(const quilo_hasher *h, size_t offset) {
     return reinterpret_cast<const uint8_t *>(h) + offset;
 }
-uint8_t *state_of(quilo_hasher *h) { return bytes_at(h, offsetof(quilo_hasher, state_)); }
-uint8_t *block_of(quilo_hasher *h) { return bytes_at(h, offsetof(quilo_hasher, block_)); }
+uint8_t *bytes_at(quilo_hasher *h, size_t offset) { return reinterpret_cast<uint8_t *>(h) + offset; }
 
-// A hasher's small fields, copied out of it and back.
-struct Fields {
-    uint32_t magic;
-    int32_t hashbitlen;
-    uint32_t block_bits;
-    uint8_t engine;
-};
+}  // namespace
 
 Fields read_fields(const quilo_hasher *h) {
     Fields f;
@@ -71,14 +51,12 @@ void write_block_bits(quilo_hasher *h, uint32_t bits) {
     memcpy(bytes_at(h, offsetof(quilo_hasher, block_bits_)), &bits, sizeof bits);
 }
 
-// Whether `f` are the fields of a hasher that init set up, which this code
-// can trust: a damaged one must never send the buffering out of its block.
+// A damaged hasher must never send the buffering out of its block.
 bool intact(const Fields &f) {
     return f.magic == kMagic && valid_length(f.hashbitlen) && f.block_bits < 8 * rate_bytes(f.hashbitlen) &&
            engine_usable(f.engine);
 }
 
-// The first check every update makes; QUILO_OK means go on. Fills `f`.
 int32_t check_update(const quilo_hasher *h, const void *data, bool adds_bits, Fields &f) {
     if (h == nullptr) {
         return QUILO_ERR_NULL;
@@ -96,9 +74,8 @@ int32_t check_update(const quilo_hasher *h, const void *data, bool adds_bits, Fi
     return QUILO_OK;
 }
 
-// Appends whole bytes: tops up the buffered block, absorbs whole blocks
-// straight from `p`, and keeps the rest; the message so far is whole bytes
-// here. Returns the bits now buffered, which it has also stored.
+// Tops up the buffered block, absorbs whole blocks straight from `p`, and
+// keeps the rest.
 uint32_t absorb_bytes(quilo_hasher *h, const Fields &f, const uint8_t *p, size_t n) {
     const Engine &e = engine(static_cast<EngineId>(f.engine));
     const size_t rate = rate_bytes(f.hashbitlen);
@@ -129,13 +106,7 @@ uint32_t absorb_bytes(quilo_hasher *h, const Fields &f, const uint8_t *p, size_t
     return static_cast<uint32_t>(8 * n);
 }
 
-// Pads the last `bits` message bits (below the rate; `bytes` holds them,
-// most significant bit first) into one or two blocks, absorbs them into
-// `state` and squeezes the digest. Wipes its copy of the tail.
-void finish(const Engine &e, uint8_t *state, const uint8_t *bytes, size_t bits,
-            int32_t hashbitlen, uint8_t *digest) {
-    const size_t rate = rate_bytes(hashbitlen);
-    alignas(64) uint8_t tail[2 * kMaxRateBytes];
+size_t pad_tail(const uint8_t *bytes, size_t bits, size_t rate, uint8_t *tail) {
     memset(tail, 0, 2 * rate);
     const size_t whole = bits / 8, partial = bits % 8;
     if (whole > 0) {  // the empty message may come with a null pointer
@@ -151,9 +122,10 @@ void finish(const Engine &e, uint8_t *state, const uint8_t *bytes, size_t bits,
     tail[whole] |= static_cast<uint8_t>(0x80u >> partial);
     const size_t blocks = bits == 8 * rate - 1 ? 2 : 1;
     tail[blocks * rate - 1] |= 0x01;
-    e.absorb(state, tail, blocks, rate);
-    wipe(tail, sizeof tail);
+    return blocks;
+}
 
+void squeeze(const Engine &e, uint8_t *state, int32_t hashbitlen, uint8_t *digest) {
     // Quilo-1024 reads 64 bytes, permutes once more, and reads 64 more.
     if (hashbitlen == 1024) {
         e.extract(state, digest, 64);
@@ -162,6 +134,19 @@ void finish(const Engine &e, uint8_t *state, const uint8_t *bytes, size_t bits,
     } else {
         e.extract(state, digest, static_cast<size_t>(hashbitlen) / 8);
     }
+}
+
+namespace {
+
+// Pads the last `bits` message bits into one or two blocks, absorbs them
+// into `state` and squeezes the digest. Wipes its copy of the tail.
+void finish(const Engine &e, uint8_t *state, const uint8_t *bytes, size_t bits,
+            int32_t hashbitlen, uint8_t *digest) {
+    const size_t rate = rate_bytes(hashbitlen);
+    alignas(64) uint8_t tail[2 * kMaxRateBytes];
+    e.absorb(state, tail, pad_tail(bytes, bits, rate, tail), rate);
+    wipe(tail, sizeof tail);
+    squeeze(e, state, hashbitlen, digest);
 }
 
 }  // namespace

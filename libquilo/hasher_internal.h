@@ -16,6 +16,10 @@ int32_t hasher_init_on(quilo_hasher *h, int32_t hashbitlen, EngineId id);
 // quilo_hash, on engine `id`.
 int32_t hash_on(EngineId id, int32_t hashbitlen, const void *data, size_t len, uint8_t *digest);
 
+// quilo_hash_many, on engine `id`.
+int32_t hash_many_on(EngineId id, int32_t hashbitlen, size_t count, const void *const *data,
+                     const size_t *lens, uint8_t *digests);
+
 }  // namespace quilo
 
 #endif  // QUILO_LIBQUILO_HASHER_INTERNAL_H

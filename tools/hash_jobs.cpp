@@ -291,6 +291,95 @@ HashResult hash_input(const HashLibrary *lib, const HashJob &job, BitLimit limit
     }
 }
 
+namespace {
+
+// Inputs hashed together in lockstep (quilo_hasher_update_many), where
+// libquilo's engine runs several states at once: up to four per worker.
+constexpr size_t kLanes = 4;
+
+// Lockstep takes whole inputs through libquilo: not --impl, not --bits (a
+// prefix), and not inputs that may share a stream, which are read in turn.
+bool lockstep_fits(const HashLibrary *lib, const HashJob &job, BitLimit limit) {
+    return lib == nullptr && !limit.active && !job.skip && !read_in_turn(job.name);
+}
+
+// Hashes the `n` (at most kLanes) inputs jobs[at[k]] together: each read
+// a chunk at a time (384 KiB, whole blocks at every digest length) into a
+// buffer of its own, and all chunks of a round appended in one
+// quilo_hasher_update_many call. An input that cannot be opened for want of
+// descriptors while others are open is marked in `later` and left to the
+// caller, so the worker goes on with the lanes it has.
+void hash_lockstep(const std::vector<HashJob> &jobs, const size_t *at, size_t n, HashResult *results,
+                   bool *later) {
+    struct Lane {
+        Input input;
+        quilo_hasher h;
+        uint64_t total = 0;
+        bool reading = false;
+    };
+    Lane lanes[kLanes];
+    size_t open = 0;
+    for (size_t k = 0; k < n; ++k) {
+        later[k] = false;
+        results[k] = HashResult{};
+        if (!lanes[k].input.open(jobs[at[k]].name, results[k].error)) {
+            const int err = lanes[k].input.open_error();
+            later[k] = open > 0 && (err == EMFILE || err == ENFILE);
+            results[k].missing = lanes[k].input.missing();
+            continue;
+        }
+        quilo_hasher_init(&lanes[k].h, jobs[at[k]].hashbitlen);
+        lanes[k].reading = true;
+        ++open;
+    }
+    std::unique_ptr<uint8_t[]> buffers;
+    try {
+        buffers.reset(new uint8_t[kLanes * kChunkBytes]);
+    } catch (const std::bad_alloc &) {
+        for (size_t k = 0; k < n; ++k) {
+            if (lanes[k].reading) {
+                results[k].error = error_text(ENOMEM);
+            }
+        }
+        return;
+    }
+    while (open > 0) {
+        quilo_hasher *hashers[kLanes];
+        const void *data[kLanes];
+        size_t lens[kLanes];
+        size_t m = 0;
+        for (size_t k = 0; k < n; ++k) {
+            Lane &l = lanes[k];
+            if (!l.reading) {
+                continue;
+            }
+            uint8_t *buf = buffers.get() + k * kChunkBytes;
+            const ssize_t got = l.input.read(buf, kChunkBytes);
+            if (got > 0) {
+                hashers[m] = &l.h;
+                data[m] = buf;
+                lens[m++] = static_cast<size_t>(got);
+                l.total += static_cast<uint64_t>(got);
+                continue;
+            }
+            l.reading = false;
+            --open;
+            if (got < 0) {
+                results[k].error = error_text(errno);
+            } else if (l.input.shrank(l.total)) {
+                results[k].error = "file shrank while being read";
+            } else {
+                results[k].digest.resize(static_cast<size_t>(jobs[at[k]].hashbitlen) / 8);
+                quilo_hasher_final(&l.h, results[k].digest.data());
+                results[k].ok = true;
+            }
+        }
+        quilo_hasher_update_many(hashers, m, data, lens);
+    }
+}
+
+}  // namespace
+
 unsigned default_threads() {
     cpu_set_t set;
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
@@ -315,17 +404,21 @@ public:
     JobRunner(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit limit)
         : lib_(lib), jobs_(jobs), limit_(limit), results_(jobs.size()), done_(jobs.size(), 0),
           turn_(jobs.size(), kNoTurn) {
+        lockstep_.assign(jobs.size(), 0);
         size_t turns = 0;
         for (size_t i = 0; i < jobs.size(); ++i) {
             if (!jobs[i].skip && read_in_turn(jobs[i].name)) {
                 turn_[i] = turns++;
             }
+            lockstep_[i] = lockstep_fits(lib, jobs[i], limit);
         }
     }
 
-    // Starts up to `threads` workers. A thread that cannot be created is no
-    // error: the run goes on with those that started. Returns how many did.
-    size_t start(unsigned threads) {
+    // Starts up to `threads` workers, each taking up to `group` inputs in
+    // lockstep. A thread that cannot be created is no error: the run goes
+    // on with those that started. Returns how many did.
+    size_t start(unsigned threads, size_t group) {
+        group_ = group;
         try {
             pool_.reserve(threads);
             for (unsigned t = 0; t < threads; ++t) {
@@ -357,6 +450,10 @@ private:
 
     void work() {
         for (size_t i; (i = next_.fetch_add(1)) < jobs_.size();) {
+            if (lockstep_[i] && group_ > 1) {
+                work_lockstep(i);
+                continue;
+            }
             if (turn_[i] != kNoTurn) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 if (turn_[i] != turn_now_) {
@@ -380,6 +477,24 @@ private:
         }
     }
 
+    // Job `first` and the jobs right after it that fit, up to the group's
+    // size, taken while no other worker has taken them, in lockstep.
+    void work_lockstep(size_t first) {
+        size_t at[kLanes] = {first};
+        size_t n = 1;
+        for (size_t j = next_.load(); n < group_ && j < jobs_.size() && lockstep_[j];) {
+            if (next_.compare_exchange_weak(j, j + 1)) {
+                at[n++] = j++;
+            }
+        }
+        HashResult results[kLanes];
+        bool later[kLanes];
+        hash_lockstep(jobs_, at, n, results, later);
+        for (size_t k = 0; k < n; ++k) {
+            publish(at[k], later[k] ? hash_input(lib_, jobs_[at[k]], limit_) : std::move(results[k]));
+        }
+    }
+
     void publish(size_t i, HashResult r) {
         std::lock_guard<std::mutex> lock(mutex_);
         results_[i] = std::move(r);
@@ -392,6 +507,8 @@ private:
     const HashLibrary *lib_;
     const std::vector<HashJob> &jobs_;
     const BitLimit limit_;
+    std::vector<char> lockstep_;  // whether each job fits lockstep
+    size_t group_ = 1;            // inputs a worker takes in lockstep
     std::atomic<size_t> next_{0};
     std::vector<std::thread> pool_;
     std::mutex mutex_;
@@ -415,24 +532,45 @@ void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit
     }
     // Each thread holds one input open at a time: no more threads than
     // files may be opened, so that -j never fails with "Too many open files".
-    const size_t most = std::min(work, free_descriptors());
+    const size_t descriptors = free_descriptors();
+    const size_t most = std::min(work, descriptors);
     if (threads > most) {
         threads = static_cast<unsigned>(most);
     }
+    // The inputs spread over the workers, up to four in lockstep each, and
+    // never more open at once than the limit allows.
+    const size_t per_thread = std::min(work, descriptors) / std::max(threads, 1u);
+    const size_t group = std::min(kLanes, std::max<size_t>(1, per_thread));
     // Workers hash and the calling thread prints. Results are small (a
     // digest or a message), and each thread reads through its own buffer, so
     // memory does not grow with the inputs.
     if (threads > 1) {
         JobRunner runner(lib, jobs, limit);
-        if (runner.start(threads) > 0) {
+        if (runner.start(threads, group) > 0) {
             runner.print(emit);
             return;
         }
     }
     // One job after another on this thread, which also keeps inputs that
-    // share a stream in order.
-    for (size_t i = 0; i < jobs.size(); ++i) {
-        emit(i, jobs[i].skip ? HashResult{} : hash_input(lib, jobs[i], limit));
+    // share a stream in order; runs of up to four that fit go in lockstep.
+    for (size_t i = 0; i < jobs.size();) {
+        size_t at[kLanes], n = 0;
+        while (n < group && i + n < jobs.size() && lockstep_fits(lib, jobs[i + n], limit)) {
+            at[n] = i + n;
+            ++n;
+        }
+        if (n < 2) {
+            emit(i, jobs[i].skip ? HashResult{} : hash_input(lib, jobs[i], limit));
+            ++i;
+            continue;
+        }
+        HashResult results[kLanes];
+        bool later[kLanes];
+        hash_lockstep(jobs, at, n, results, later);
+        for (size_t k = 0; k < n; ++k) {
+            emit(at[k], later[k] ? hash_input(lib, jobs[at[k]], limit) : results[k]);
+        }
+        i += n;
     }
 }
 

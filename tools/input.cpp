@@ -34,6 +34,7 @@ bool Input::open(const std::string &name, std::string &error) {
     } else {
         fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
+            open_error_ = errno;
             missing_ = errno == ENOENT;
             error = error_text(errno);
             return false;

@@ -30,6 +30,9 @@ public:
     // After a failed open: the file does not exist.
     bool missing() const { return missing_; }
 
+    // After a failed open: its errno.
+    int open_error() const { return open_error_; }
+
     // Whether an input that reached its end after `total` bytes came up
     // short of the size its file had at open. Only regular files have a
     // size to go by, and not all of them: sysfs reports a page for every
@@ -40,6 +43,7 @@ private:
     int fd_ = -1;
     bool owns_fd_ = false;
     bool missing_ = false;
+    int open_error_ = 0;
     bool has_size_ = false;
     uint64_t size_at_open_ = 0;  // st_size at open
     uint64_t start_ = 0;         // where reading began (standard input may be part read)

@@ -96,6 +96,40 @@ TEST_F(Avx512Engine, ExtractWritesExactlyTheBytesAsked) {
     }
 }
 
+// The multi-state form: one, two (one packed pair), three (two pairs, one
+// lane repeated and dropped) and four lanes, each lane as the one-state
+// absorb leaves it. The states sit at odd addresses, each at its own: the
+// lanes load and store anywhere.
+TEST_F(Avx512Engine, LanesAbsorbAsTheOneStateEngineDoes) {
+    const quilo::LaneEngine &lanes = quilo::lanes_avx512;
+    ASSERT_EQ(lanes.lanes, 4u);
+    for (size_t rate : {192, 128, 64}) {
+        for (size_t n = 1; n <= lanes.lanes; ++n) {
+            SCOPED_TRACE("rate " + std::to_string(rate) + ", " + std::to_string(n) + " lanes");
+            std::vector<uint8_t> arena(4 * (quilo::kStateBytes + 8));
+            std::vector<std::vector<uint8_t>> data;
+            StateBytes want[4];
+            uint8_t *states[4];
+            const uint8_t *in[4];
+            for (size_t k = 0; k < n; ++k) {
+                want[k] = random_state(40 + 4 * rate + k);
+                states[k] = arena.data() + k * (quilo::kStateBytes + 8) + 2 * k + 1;
+                memcpy(states[k], want[k].b, quilo::kStateBytes);
+                data.push_back(quilo_test::make_bytes(2 * rate, quilo_test::Fill::Random, 50 + k));
+                in[k] = data[k].data();
+                avx512.absorb(want[k].b, in[k], 2, rate);
+            }
+            lanes.absorb(states, in, n, 2, rate);
+            for (size_t k = 0; k < n; ++k) {
+                SCOPED_TRACE("lane " + std::to_string(k));
+                StateBytes got;
+                memcpy(got.b, states[k], quilo::kStateBytes);
+                expect_same_state(want[k], got);
+            }
+        }
+    }
+}
+
 TEST_F(Avx512Engine, InitIsTheZeroState) {
     StateBytes s = random_state(30);
     avx512.init(s.b);

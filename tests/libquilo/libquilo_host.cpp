@@ -33,6 +33,8 @@ Libquilo::Libquilo(const std::string &engine) {
     bind(handle_, "quilo_hasher_update_bits", update_bits);
     bind(handle_, "quilo_hasher_final", final);
     bind(handle_, "quilo_hash", hash);
+    bind(handle_, "quilo_hash_many", hash_many);
+    bind(handle_, "quilo_hasher_update_many", update_many);
     bind(handle_, "quilo_engine", this->engine);
 }
 

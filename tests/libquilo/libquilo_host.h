@@ -28,6 +28,8 @@ public:
     int32_t (*update_bits)(quilo_hasher *, const void *, uint64_t);
     int32_t (*final)(quilo_hasher *, uint8_t *);
     int32_t (*hash)(int32_t, const void *, size_t, uint8_t *);
+    int32_t (*hash_many)(int32_t, size_t, const void *const *, const size_t *, uint8_t *);
+    int32_t (*update_many)(quilo_hasher *const *, size_t, const void *const *, const size_t *);
     const char *(*engine)(void);
 
 private:

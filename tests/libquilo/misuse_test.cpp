@@ -151,8 +151,9 @@ TEST(LibquiloLinkage, ExportsOnlyItsApiAndNeedsOnlyTheCLibrary) {
     while (symbols >> addr >> type >> name) {
         exported.insert(name);
     }
-    const std::set<std::string> want = {"quilo_hasher_init", "quilo_hasher_update", "quilo_hasher_update_bits",
-                                        "quilo_hasher_final", "quilo_hash",          "quilo_engine"};
+    const std::set<std::string> want = {"quilo_hasher_init",  "quilo_hasher_update", "quilo_hasher_update_bits",
+                                        "quilo_hasher_final", "quilo_hash",          "quilo_engine",
+                                        "quilo_hash_many",    "quilo_hasher_update_many"};
     EXPECT_EQ(exported, want);
 
     std::istringstream lines(command_output(std::string(QUILO_READELF) + " -d '" + QUILO_LIBQUILO_PATH + "'"));

@@ -157,6 +157,38 @@ TEST_F(Hashing, ChunkBoundaries) {
     EXPECT_EQ(r.out, digest(512, make_bytes(9 * chunk + 7, Fill::Random, 9 * chunk + 7), bits) + "  -\n");
 }
 
+// Runs of up to four files are hashed in lockstep (quilo_hasher_update_many):
+// lengths that end in different chunks, an empty file, errors among them,
+// each digest length, and a limit of open files so low that runs shrink to
+// what may be open at once.
+TEST_F(Hashing, FilesHashedInLockstep) {
+    const size_t chunk = size_t{384} << 10;
+    ASSERT_EQ(run("mkdir dir").status, 0);
+    std::string names;
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files;
+    const size_t sizes[] = {3 * chunk + 5, 0, chunk, 1, chunk - 1, 2 * chunk + 191, 64, 2 * chunk + 7};
+    for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+        const std::string name = "l" + std::to_string(i);
+        files.emplace_back(name, make_bytes(sizes[i], Fill::Random, 200 + i));
+        write_file(name, files.back().second);
+        names += " " + name + (i == 2 ? " missing dir" : "");
+    }
+    const std::string errors = "quilosum: missing: No such file or directory\nquilosum: dir: Is a directory\n";
+    for (const int32_t bits : {512, 768, 1024}) {
+        std::string expected;
+        for (const auto &f : files) {
+            expected += line(f.first, f.second, bits);
+        }
+        for (const char *prefix : {"$Q -j1", "$Q -j2", "prlimit --nofile=9 $Q -j1"}) {
+            SCOPED_TRACE(std::string(prefix) + ", Quilo-" + std::to_string(bits));
+            const RunResult r = run(std::string(prefix) + " -a " + std::to_string(bits) + names);
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, expected);
+            EXPECT_EQ(r.err, errors);
+        }
+    }
+}
+
 TEST_F(Hashing, EveryLibraryGivesTheSameDigests) {
     // libquilo (the default), on each engine it may pick.
     std::vector<std::string> engines = {""};

@@ -11,7 +11,10 @@
 // libquilo is checked on the engine QUILO_ENGINE asks for (the host fails
 // if the library chose another), through its hasher: the message in two
 // updates, the second ending inside a byte where the length says so, then
-// final; and through the one-call hash for whole bytes.
+// final; through the one-call hash for whole bytes; and through the
+// many-message calls, quilo_hash_many and quilo_hasher_update_many (whose
+// lanes run one after another on these engines), on sets of messages whose
+// lengths (public) make the lanes turn over at every phase.
 //
 // By default every digest length is hashed at every bit length from 0 to one
 // full block, and at a few lengths of several blocks; the run passes when no
@@ -92,6 +95,99 @@ std::vector<uint64_t> all_lengths(uint64_t rate) {
     return lengths;
 }
 
+using HashFn = int32_t (*)(int32_t, const void *, size_t, uint8_t *);
+using HashManyFn = int32_t (*)(int32_t, size_t, const void *const *, const size_t *, uint8_t *);
+using UpdateManyFn = int32_t (*)(quilo_hasher *const *, size_t, const void *const *, const size_t *);
+
+// A many-message call over secret messages: `call` hashes the set into
+// `digests`; each digest must equal quilo_hash's on the same bytes defined.
+template <typename Call>
+void check_many_call(const char *what, int32_t hashbitlen, const std::vector<size_t> &lens, HashFn hash,
+                     Call call, Counts &counts) {
+    size_t total = 0;
+    for (size_t len : lens) {
+        total += len;
+    }
+    std::vector<uint8_t> bytes(total + 1);
+    for (size_t i = 0; i < total; ++i) {
+        bytes[i] = static_cast<uint8_t>(i * 151 + 3);
+    }
+    std::vector<const void *> data;
+    const size_t out = static_cast<size_t>(hashbitlen / 8);
+    std::vector<uint8_t> plain(lens.size() * out), secret(plain.size());
+    for (size_t i = 0, at = 0; i < lens.size(); at += lens[i], ++i) {
+        data.push_back(bytes.data() + at);
+        if (hash(hashbitlen, data[i], lens[i], plain.data() + i * out) != 0) {
+            ++counts.wrong;
+        }
+    }
+    VALGRIND_MAKE_MEM_UNDEFINED(bytes.data(), total);
+    const unsigned before = VALGRIND_COUNT_ERRORS;
+    call(data, secret.data());
+    const unsigned errors = VALGRIND_COUNT_ERRORS - before;
+    VALGRIND_MAKE_MEM_DEFINED(secret.data(), secret.size());
+    VALGRIND_MAKE_MEM_DEFINED(bytes.data(), total);
+    ++counts.calls;
+    if (errors != 0) {
+        ++counts.flagged;
+    }
+    if (secret != plain) {
+        ++counts.wrong;
+        fprintf(stderr, "%s, Quilo-%d: digests differ from the ones on defined data\n", what, hashbitlen);
+    }
+}
+
+void check_many(int32_t h, uint64_t rate, HashFn hash, HashManyFn hash_many, UpdateManyFn update_many,
+                int32_t (*init)(quilo_hasher *, int32_t), int32_t (*final)(quilo_hasher *, uint8_t *),
+                Counts &counts) {
+    const size_t r = static_cast<size_t>(rate / 8);
+    // Empty, short, around one and two blocks, several: more messages than
+    // lanes, ending in every phase while others go on.
+    const std::vector<size_t> lens = {0, 1, r - 1, r, r + 1, 2 * r + 5, 3 * r, 7, r - 2};
+    const size_t out = static_cast<size_t>(h / 8);
+    check_many_call("quilo_hash_many", h, lens, hash,
+                    [&](const std::vector<const void *> &data, uint8_t *digests) {
+                        if (hash_many(h, lens.size(), data.data(), lens.data(), digests) != 0) {
+                            ++counts.wrong;
+                        }
+                    },
+                    counts);
+    // Each message in two pieces, cut at a third, in two calls; the second
+    // names the first hasher twice, with an empty piece.
+    check_many_call("quilo_hasher_update_many", h, lens, hash,
+                    [&](const std::vector<const void *> &data, uint8_t *digests) {
+                        const size_t n = lens.size();
+                        std::vector<quilo_hasher> hashers(n);
+                        std::vector<quilo_hasher *> named;
+                        std::vector<const void *> first, second;
+                        std::vector<size_t> first_lens, second_lens;
+                        for (size_t i = 0; i < n; ++i) {
+                            if (init(&hashers[i], h) != 0) {
+                                ++counts.wrong;
+                            }
+                            named.push_back(&hashers[i]);
+                            const size_t cut = lens[i] / 3;
+                            first.push_back(data[i]);
+                            first_lens.push_back(cut);
+                            second.push_back(static_cast<const uint8_t *>(data[i]) + cut);
+                            second_lens.push_back(lens[i] - cut);
+                        }
+                        named.push_back(&hashers[0]);
+                        second.push_back(nullptr);
+                        second_lens.push_back(0);
+                        if (update_many(named.data(), n, first.data(), first_lens.data()) != 0 ||
+                            update_many(named.data(), n + 1, second.data(), second_lens.data()) != 0) {
+                            ++counts.wrong;
+                        }
+                        for (size_t i = 0; i < n; ++i) {
+                            if (final(&hashers[i], digests + i * out) != 0) {
+                                ++counts.wrong;
+                            }
+                        }
+                    },
+                    counts);
+}
+
 template <typename F>
 F symbol(void *handle, const char *name) {
     return reinterpret_cast<F>(dlsym(handle, name));
@@ -108,9 +204,11 @@ int check_libquilo(const char *path) {
     const auto update_bits =
         symbol<int32_t (*)(quilo_hasher *, const void *, uint64_t)>(handle, "quilo_hasher_update_bits");
     const auto final = symbol<int32_t (*)(quilo_hasher *, uint8_t *)>(handle, "quilo_hasher_final");
-    const auto hash = symbol<int32_t (*)(int32_t, const void *, size_t, uint8_t *)>(handle, "quilo_hash");
+    const auto hash = symbol<HashFn>(handle, "quilo_hash");
+    const auto hash_many = symbol<HashManyFn>(handle, "quilo_hash_many");
+    const auto update_many = symbol<UpdateManyFn>(handle, "quilo_hasher_update_many");
     const auto engine = symbol<const char *(*)()>(handle, "quilo_engine");
-    if (!init || !update_bits || !final || !hash || !engine) {
+    if (!init || !update_bits || !final || !hash || !hash_many || !update_many || !engine) {
         fprintf(stderr, "%s lacks part of the libquilo API\n", path);
         return 1;
     }
@@ -142,6 +240,7 @@ int check_libquilo(const char *path) {
                            counts);
             }
         }
+        check_many(h, v.rate, hash, hash_many, update_many, init, final, counts);
     }
     printf("libquilo (%s): %u calls on secret messages, %u with a secret-dependent branch or address, "
            "%u wrong digests\n",

@@ -1,5 +1,6 @@
 // A C++ program on libquilo through quilo_hasher.hpp: prints the Quilo-512
-// digest of "abc", continued from a copy of the hasher, in lower-case hex.
+// digest of "abc", continued from a copy of the hasher, in lower-case hex;
+// fails if the many-message forms give other bytes.
 #include <cstdio>
 
 #include <quilo_hasher.hpp>
@@ -8,8 +9,14 @@ int main() {
     quilo::Hasher h(512);
     h.update("ab");
     quilo::Hasher copy = h;
-    for (uint8_t b : copy.update("c").final()) {
-        std::printf("%02x", b);
+    const std::vector<uint8_t> digest = copy.update("c").final();
+    quilo::Hasher a(512), b(512);
+    quilo::Hasher::update_many({&a, &b, &a}, {"a", "abc", "bc"});
+    if (quilo::hash_many(512, {"", "abc"})[1] != digest || a.final() != digest || b.final() != digest) {
+        return 1;
+    }
+    for (uint8_t byte : digest) {
+        std::printf("%02x", byte);
     }
     std::putchar('\n');
     return 0;
