@@ -1,7 +1,12 @@
 # Installation: headers, libquilo and the three libraries with their SONAME
-# links, the quilosum tool, pkg-config files and a CMake package with
-# imported targets Quilo::quilo, Quilo::quilo_ref, Quilo::quilo_fast and
-# Quilo::quilo_bench.
+# links, quilosum and quilo_kat_gen, the man pages, pkg-config files and a
+# CMake package with imported targets Quilo::quilo, Quilo::quilo_ref,
+# Quilo::quilo_fast and Quilo::quilo_bench.
+#
+# libquilo and the three libraries have export sets of their own, so that a
+# consumer's find_package(Quilo) works with libquilo's files alone (as in
+# Debian's libquilo-dev, on any architecture); the three libraries' targets
+# are included when their file is there.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -14,19 +19,40 @@ install(FILES ${QUILO_PUBLIC_HEADERS}
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
         COMPONENT Development)
 
-install(TARGETS quilo ${QUILO_LIBRARY_TARGETS}
+install(TARGETS quilo
         EXPORT QuiloTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
                 COMPONENT Runtime
                 NAMELINK_COMPONENT Development
         INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(TARGETS ${QUILO_LIBRARY_TARGETS}
+        EXPORT QuiloLibraryTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+                COMPONENT Runtime
+                NAMELINK_COMPONENT Development
+        INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
-install(TARGETS quilosum RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
+install(TARGETS quilosum quilo_kat_gen RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime)
 
-install(EXPORT QuiloTargets
-        NAMESPACE Quilo::
-        DESTINATION ${QUILO_CMAKE_DIR}
-        COMPONENT Development)
+# Man pages: quilosum(1), quilo_kat_gen(1), and libquilo(3), which each
+# function's name also opens.
+install(FILES ${PROJECT_SOURCE_DIR}/man/quilosum.1 ${PROJECT_SOURCE_DIR}/man/quilo_kat_gen.1
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Runtime)
+install(FILES ${PROJECT_SOURCE_DIR}/man/libquilo.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
+foreach(fn quilo_hasher_init quilo_hasher_update quilo_hasher_update_bits quilo_hasher_final
+           quilo_hash quilo_engine quilo_hash_many quilo_hasher_update_many)
+  file(WRITE ${PROJECT_BINARY_DIR}/man/${fn}.3 ".so man3/libquilo.3\n")
+  install(FILES ${PROJECT_BINARY_DIR}/man/${fn}.3
+          DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
+endforeach()
+
+foreach(export_set QuiloTargets QuiloLibraryTargets)
+  install(EXPORT ${export_set}
+          NAMESPACE Quilo::
+          DESTINATION ${QUILO_CMAKE_DIR}
+          COMPONENT Development)
+endforeach()
 configure_package_config_file(
   ${CMAKE_CURRENT_LIST_DIR}/QuiloConfig.cmake.in
   ${PROJECT_BINARY_DIR}/cmake/QuiloConfig.cmake
@@ -39,7 +65,12 @@ write_basic_package_version_file(
   COMPATIBILITY SameMajorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/cmake/QuiloConfig.cmake
               ${PROJECT_BINARY_DIR}/cmake/QuiloConfigVersion.cmake
+              ${CMAKE_CURRENT_LIST_DIR}/quilo-config.cmake
         DESTINATION ${QUILO_CMAKE_DIR}
+        COMPONENT Development)
+install(FILES ${PROJECT_BINARY_DIR}/cmake/QuiloConfigVersion.cmake
+        DESTINATION ${QUILO_CMAKE_DIR}
+        RENAME quilo-config-version.cmake
         COMPONENT Development)
 
 # pkg-config: quilo.pc is libquilo, the library applications link, and each

@@ -14,6 +14,9 @@
 namespace quilo {
 namespace {
 
+// Programs built against quilo_hasher.h embed the hasher's size and
+// alignment, which libquilo.so.1's symbols (and the Debian symbols file)
+// do not show: changing either needs a new SONAME.
 static_assert(sizeof(quilo_hasher) == 896, "the hasher's size is part of the ABI");
 static_assert(alignof(quilo_hasher) == alignof(uint32_t), "the hasher promises no wider alignment");
 static_assert(sizeof(quilo_hasher{}.state_) == kStateBytes, "every engine's state fits");

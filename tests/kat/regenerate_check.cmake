@@ -4,12 +4,13 @@
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 execute_process(COMMAND ${EMULATOR} ${GENERATOR} ${LIBRARY} ${SCRATCH} RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "quilo_kat_gen failed: ${rc}")
+execute_process(COMMAND ${EMULATOR} ${GENERATOR} --intermediate ${SCRATCH} RESULT_VARIABLE rc_intermediate)
+if(NOT rc EQUAL 0 OR NOT rc_intermediate EQUAL 0)
+  message(FATAL_ERROR "quilo_kat_gen failed: ${rc}, --intermediate: ${rc_intermediate}")
 endif()
-foreach(kind Short Long)
+foreach(kind ShortMsgKAT LongMsgKAT IntermediateValues)
   foreach(bits 512 768 1024)
-    set(name ${kind}MsgKAT_${bits}.txt)
+    set(name ${kind}_${bits}.txt)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
                       ${SCRATCH}/${name} ${COMMITTED}/${name}
                     RESULT_VARIABLE differ)

@@ -148,7 +148,7 @@ TEST_F(OpensslCommandTest, SpeedRunsTheDigest) {
     EXPECT_NE(speed.out.find("QUILO-512"), std::string::npos) << speed.out;
 }
 
-// The snippet the README gives: the module loaded by a configuration file
+// The snippet docs/provider.md gives: the module loaded by a configuration file
 // beside the default provider, with no provider options on the command.
 TEST_F(OpensslCommandTest, ConfigurationFileLoadsItBesideTheDefaultProvider) {
     std::ofstream(dir_ + "/openssl.cnf") << "openssl_conf = openssl_init\n"
