@@ -211,7 +211,6 @@ TEST_P(LibquiloMany, EveryErrorCodeWritesNothing) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, LibquiloMany, ::testing::ValuesIn(libquilo_engines()),
-                         [](const auto &info) { return info.param; });
+INSTANTIATE_TEST_SUITE_P(Engines, LibquiloMany, ::testing::ValuesIn(libquilo_engines()), engine_test_name);
 
 }  // namespace
