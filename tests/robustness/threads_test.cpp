@@ -111,7 +111,8 @@ TEST(Threads, EveryLibraryAtOnceGivesTheSingleThreadedDigests) {
 
 // libquilo, freshly loaded so that the threads' first calls race to choose
 // the engine: each thread streams its own messages through its own hasher,
-// in updates of changing sizes, and must get the checking library's digests.
+// in updates of changing sizes, then hashes them as many-message sets, and
+// must get the checking library's digests.
 TEST(Threads, LibquiloHashersOnEveryThreadChooseTheEngineOnce) {
     LoadedLibrary check(checking_library());
     struct Stream {
@@ -153,6 +154,35 @@ TEST(Threads, LibquiloHashersOnEveryThreadChooseTheEngineOnce) {
                     }
                     lib.final(&h, digest.data());
                     mismatches[t] += digest != s.expected;
+                }
+                // The same messages of each length as one many-message set,
+                // and streamed through hashers updated together.
+                for (const Variant &v : kVariants) {
+                    std::vector<const void *> data;
+                    std::vector<size_t> lens;
+                    std::vector<uint8_t> expected;
+                    for (const Stream &s : streams[t]) {
+                        if (s.hashbitlen == v.hashbitlen) {
+                            data.push_back(s.message.data());
+                            lens.push_back(s.message.size());
+                            expected.insert(expected.end(), s.expected.begin(), s.expected.end());
+                        }
+                    }
+                    std::vector<uint8_t> digests(expected.size());
+                    mismatches[t] += lib.hash_many(v.hashbitlen, data.size(), data.data(), lens.data(), digests.data()) != 0;
+                    mismatches[t] += digests != expected;
+
+                    std::vector<quilo_hasher> hashers(data.size());
+                    std::vector<quilo_hasher *> ptrs;
+                    for (quilo_hasher &h : hashers) {
+                        lib.init(&h, v.hashbitlen);
+                        ptrs.push_back(&h);
+                    }
+                    mismatches[t] += lib.update_many(ptrs.data(), ptrs.size(), data.data(), lens.data()) != 0;
+                    for (size_t i = 0; i < hashers.size(); ++i) {
+                        lib.final(&hashers[i], digests.data() + i * (v.hashbitlen / 8));
+                    }
+                    mismatches[t] += digests != expected;
                 }
             }
         });
