@@ -16,6 +16,7 @@
 #include "engine.h"
 #include "portable_round.h"
 #include "wipe.h"
+#include "word_move_tables.h"
 
 #define QW_INLINE inline __attribute__((always_inline))
 
@@ -28,17 +29,9 @@ using v128 = v128_t;
 // S_BOX_4 = 1 0 5 6 C 9 2 8 A 7 3 F E B 4 D, the table of the S-layer swizzle.
 #define QW_SBOX 0x01, 0x00, 0x05, 0x06, 0x0C, 0x09, 0x02, 0x08, 0x0A, 0x07, 0x03, 0x0F, 0x0E, 0x0B, 0x04, 0x0D
 
-// Word move, per state word k = 4 j + t: take word PI[k] of row j, swap its
-// halves where ALPHA[k] is set, rotate each half right by RHO[j] nibbles.
-constexpr int kPi[40] = {
-    2, 3, 0, 1,  1, 0, 3, 2,  3, 2, 1, 0,  3, 2, 1, 0,  1, 0, 3, 2,
-    0, 1, 2, 3,  0, 1, 2, 3,  2, 3, 0, 1,  2, 3, 0, 1,  0, 1, 2, 3,
-};
-constexpr int kAlpha[40] = {
-    1, 1, 1, 1,  0, 0, 0, 0,  0, 0, 0, 0,  1, 1, 1, 1,  1, 1, 1, 1,
-    0, 0, 0, 0,  0, 1, 0, 1,  0, 1, 0, 1,  1, 0, 1, 0,  1, 0, 1, 0,
-};
-constexpr int kRho[10] = {4, 1, 3, 0, 7, 0, 5, 3, 5, 1};
+using quilo::word_move::kAlpha;
+using quilo::word_move::kPi;
+using quilo::word_move::kRho;
 
 // The round constants in nibble form, worked out at compile time.
 struct RoundConstantNibbles {

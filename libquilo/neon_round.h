@@ -26,6 +26,7 @@
 #include "engine.h"
 #include "tables.h"  // the fast library's S-box and round constants
 #include "wipe.h"
+#include "word_move_tables.h"
 
 #define QN_INLINE inline __attribute__((always_inline))
 
@@ -37,18 +38,9 @@ using Word = uint8x16_t;
 constexpr int kRows = 10;
 constexpr int kWords = 40;
 
-// The word move of row j, position t: the new word takes old word PI[4j+t]
-// of its row, swaps its halves where ALPHA[4j+t] is set, and turns each half
-// right by RHO[j] nibbles.
-constexpr int kPi[kWords] = {
-    2, 3, 0, 1,  1, 0, 3, 2,  3, 2, 1, 0,  3, 2, 1, 0,  1, 0, 3, 2,
-    0, 1, 2, 3,  0, 1, 2, 3,  2, 3, 0, 1,  2, 3, 0, 1,  0, 1, 2, 3,
-};
-constexpr bool kAlpha[kWords] = {
-    1, 1, 1, 1,  0, 0, 0, 0,  0, 0, 0, 0,  1, 1, 1, 1,  1, 1, 1, 1,
-    0, 0, 0, 0,  0, 1, 0, 1,  0, 1, 0, 1,  1, 0, 1, 0,  1, 0, 1, 0,
-};
-constexpr int kRho[kRows] = {4, 1, 3, 0, 7, 0, 5, 3, 5, 1};
+using word_move::kAlpha;
+using word_move::kPi;
+using word_move::kRho;
 
 // The position in row j that old word p moves to.
 constexpr int destination(int j, int p) {
