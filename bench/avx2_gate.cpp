@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The exported reports and the AVX2 gate in front of them. This file is
 // built without -mavx2, so nothing here can use a 256-bit instruction; the
 // report bodies live in their own AVX2 translation units and run only once

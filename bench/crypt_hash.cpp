@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The three engines and the library's hashing entry point.
 #include "internal.h"
 #include "quilo.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // What the benchmark library's translation units share among themselves;
 // hidden from the export table like everything not marked QUILO_API.
 #ifndef QUILO_BENCH_INTERNAL_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // main_test's report: five built-in messages hashed at each digest length,
 // printed with their digests as hexadecimal text.
 #include <stddef.h>

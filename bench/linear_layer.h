@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Linear layer: each new row is the XOR of five or six old rows.
 #ifndef QUILO_BENCH_LINEAR_LAYER_H
 #define QUILO_BENCH_LINEAR_LAYER_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Conversions between message or digest bytes and the nibble form.
 #ifndef QUILO_BENCH_NIBBLES_H
 #define QUILO_BENCH_NIBBLES_H

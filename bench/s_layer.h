@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // S-layer: every nibble of the state through the 4-bit S-box.
 #ifndef QUILO_BENCH_S_LAYER_H
 #define QUILO_BENCH_S_LAYER_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The few AVX2 operations the engine is made of, each named for what it
 // does to the nibble-form state. Everything here is forced inline: the
 // engine must keep its state in registers, and a call would spill it.

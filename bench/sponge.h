@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The sponge shared by the three engines: full blocks straight from the
 // caller's buffer, one padded final block (and, in one case, an extra
 // block), then the digest words.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Constant tables of the benchmark library's engine, in nibble form: one
 // nibble per byte, most significant nibble first. Included only by the
 // translation unit that holds the engines, so each table exists once.

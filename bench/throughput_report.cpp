@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // mainspeed's report: hashing throughput for each digest length and 21
 // message sizes, timed with the time-stamp counter and the wall clock.
 #include <stddef.h>

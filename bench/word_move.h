@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Word move: within each row, words gathered, halves swapped and rotated.
 #ifndef QUILO_BENCH_WORD_MOVE_H
 #define QUILO_BENCH_WORD_MOVE_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // What every benchmark of this folder times with: the message bytes, the
 // time-stamp counter, and the run loop that reports bytes per second and
 // ticks per byte from the fastest call.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Two builds of libquilo side by side in one process, on each engine: the
 // time of init + update + final on a hasher, and of quilo_hash, for a short
 // message and a large buffer; and the large buffer fed one block per update,

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 """Cycles per round of libquilo's AArch64 engines, as llvm-mca models them.
 
 There is no ARM hardware to time on, so this compiles each engine for

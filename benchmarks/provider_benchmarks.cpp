@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // What the OpenSSL provider costs: Quilo-512 through EVP (quilo.so over
 // libquilo) beside libquilo's quilo_hash called directly, and beside
 // OpenSSL's SHA3-512 and SHA-512 through the same EVP calls, in one run.

@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 """Speed of the quilo module beside libquilo itself and hashlib, in one run.
 
     python3 benchmarks/python_bench.py [--build build]

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Throughput of every built Quilo library, of each engine of libquilo, and
 // of three OpenSSL digests, in one run: bytes per second and
 // time-stamp-counter ticks per byte, for a short message, a page and a large

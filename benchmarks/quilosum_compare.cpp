@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Two quilosum programs side by side in one run, for example the installed
 // Debian package's against this build's (libquilo_compare does the same
 // for two builds of the library):

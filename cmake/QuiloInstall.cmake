@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 # Installation: headers, libquilo and the three libraries with their SONAME
 # links, quilosum and quilo_kat_gen, the man pages, pkg-config files and a
 # CMake package with imported targets Quilo::quilo, Quilo::quilo_ref,

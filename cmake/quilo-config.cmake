@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 # find_package(quilo), in the lower case of the package names, finds the
 # same package as find_package(Quilo): the targets are Quilo::quilo and
 # the three libraries' ones.

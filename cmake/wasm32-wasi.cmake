@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 # Toolchain for libquilo's WebAssembly modules: Debian's clang-19 and lld-19
 # with wasi-libc, whose headers and libraries Debian keeps under
 # /usr/include/wasm32-wasi and /usr/lib/wasm32-wasi (hence the sysroot /usr).

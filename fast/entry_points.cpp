@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The two exports of the fast library.
 #include "quilo.h"
 #include "quilo_fast.h"

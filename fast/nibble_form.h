@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The nibble form: the 2560-bit state as 640 bytes, one nibble per byte in
 // the state's nibble order, held in 20 vectors. State vector V(m) holds word
 // 2m in its low lane and word 2m+1 in its high lane, so row j is V(2j),

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // One round of the permutation on the nibble form, and the 40-round
 // permutation: S-layer, linear layer, word move, round constant.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Absorb, padding and squeeze. Full blocks are expanded straight from the
 // caller's buffer; only the last, incomplete block is copied into a small
 // stack buffer, where it is padded.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The three sponge functions of the fast library. They check nothing: the
 // caller guarantees a writable digest of 64, 96 or 128 bytes and a readable
 // message of (databitlen + 7) / 8 bytes (data may be null when databitlen

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The fast library's constant tables, in read-only data. Every value here
 // follows from the permutation's own tables (S_BOX_4, ALPHA, RHO, RC); the
 // comment beside each says which rule gives it.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Constant tables of the fast library, 32 bytes per vector, 32-byte aligned
 // so that every one of them is a single aligned vector load.
 #ifndef QUILO_FAST_TABLES_H

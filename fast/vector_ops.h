@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The few AVX2 operations the fast engine is made of, each behind a name
 // that says what it does to the nibble form. Everything here inlines.
 #ifndef QUILO_FAST_VECTOR_OPS_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Differential fuzzer: each input becomes one CryptHash call (digest length,
 // message length in bits, message bytes, pointer case), made on every Quilo
 // library with the same arguments. All of them must return the same status

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Provider fuzzer: each input is one computation through OpenSSL's EVP API
 // on the quilo provider, over any cutting of the message into updates, with
 // a copy of the context taken along the way: QUILO-512 as a digest, or

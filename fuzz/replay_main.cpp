@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // A stand-in for libFuzzer where the target has none (Debian packages no
 // libFuzzer runtime for AArch64): runs a fuzz target on every file of the
 // given corpus folders, then on random inputs for some seconds.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Split fuzzer: each input is a message and a way of cutting it into
 // updates, run through libquilo's hasher on every engine this processor
 // runs, and compared with one CryptHash call of the checking library (the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 /*
  * Quilo-512, Quilo-768 and Quilo-1024: the hashing entry point shared by the
  * three Quilo libraries (quilo_ref, quilo_fast, quilo_bench).

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 /* The two reports that quilo_bench exports beside CryptHash. */
 #ifndef QUILO_BENCH_H
 #define QUILO_BENCH_H

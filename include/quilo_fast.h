@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 /* The second export of quilo_fast, beside CryptHash. */
 #ifndef QUILO_FAST_H
 #define QUILO_FAST_H

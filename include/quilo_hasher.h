@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 /*
  * libquilo: Quilo-512, Quilo-768 and Quilo-1024 for applications.
  *

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // libquilo for C++17: quilo::Hasher wraps quilo_hasher, and its final
 // returns the digest bytes. Header only; link libquilo.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The avx512 engine's round, shared by its one-state form
 // (engine_avx512.cpp) and its multi-state form (engine_avx512_many.cpp): the
 // tables, the S-layer, the linear layer, the word move, the permutation and

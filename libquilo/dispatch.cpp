@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The engine is chosen at the first call, not at load: the processor's
 // features are read then, the choice is kept in one relaxed atomic, and a
 // second thread that races the first computes the same answer. Only the

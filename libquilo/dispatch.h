@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The run-time choice of engine: what the processor and the operating system
 // support, read once at the first call, and the best engine they allow.
 #ifndef QUILO_LIBQUILO_DISPATCH_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The choice of engine in a WebAssembly module. Each module holds exactly
 // one engine, fixed by the instruction sets it was built for; the JavaScript
 // side picks the module the runtime validates. So nothing is read at run

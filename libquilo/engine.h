@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The interface every libquilo engine implements, and the list of engines.
 //
 // An engine owns the form of the state (nibble form in vectors, bit planes,

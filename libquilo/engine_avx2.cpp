@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The avx2 engine: the fast library's nibble form, expansion, packing and
 // vector round, reused as they are, with the state kept in the hasher
 // between calls. Only this file is built with -mavx2.

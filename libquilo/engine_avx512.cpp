@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The avx512 engine: the nibble form of the avx2 engine, one row of the
 // state (four words, 64 nibble bytes) per 512-bit register. The whole state,
 // the S-box and the word-move indices then fit in the 32 registers, so a

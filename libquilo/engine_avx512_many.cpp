@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The avx512 engine's multi-state form: up to four states in lockstep.
 //
 // One state runs a round in about 19 cycles, bound by the dependency chain

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The neon engine: Advanced SIMD, which every AArch64 processor has. The
 // form of the state and the round are in neon_round.h; this file gives the
 // S-layer and the linear layer with the base instruction set.

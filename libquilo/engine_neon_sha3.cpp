@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The neon-sha3 engine: the neon engine's round with the linear layer in
 // three-input XORs (EOR3, of the SHA3 extension). Only this file is built
 // with +sha3.

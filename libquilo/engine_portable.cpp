@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The portable engine: plain 64-bit code for processors without AVX2, with
 // the state held as bit planes (portable_planes.h) for the whole hash, so
 // that the S-box is a circuit of logic gates rather than a table, and

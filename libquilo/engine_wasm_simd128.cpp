@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The WebAssembly SIMD engine: the nibble form, one v128 per state word
 // (16 nibbles, one per byte, most significant first), S-layer by a byte
 // swizzle with the S-box as the table. Only the wasm modules build this

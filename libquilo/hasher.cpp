@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The mode of operation, above the engines: buffering of partial blocks,
 // the bit-level rule for updates, padding, and the squeeze. Nothing here
 // touches an instruction set. The caller's hasher may sit at any address

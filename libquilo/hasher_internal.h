@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Pieces of the hashing layer that the library's own tests reach through the
 // static target: a hasher started on a given engine, so one process can run
 // every engine side by side.

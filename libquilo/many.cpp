@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Many messages at once, above the engines: which message runs in which
 // lane, when, and how each one's padding and squeeze fit in. An engine with
 // a multi-state form (LaneEngine) advances up to its number of lanes in

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The mode of operation's pieces that both the one-message functions
 // (hasher.cpp) and the many-message ones (many.cpp) use: lengths and rates,
 // the hasher's fields, its checks, buffering of whole bytes, padding, the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The permutation of the two NEON engines, and their form of the state.
 // Built for AArch64 only: engine_neon.cpp and engine_neon_sha3.cpp include it
 // with their own linear layer.

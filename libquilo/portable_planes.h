@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The bit-plane form of the portable engine: where each nibble of a row
 // sits, and the conversions between state words and planes.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The permutation of the portable engine on bit planes (portable_planes.h):
 // S-layer, linear layer, word move, round constant; 40 rounds.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The memory a WebAssembly module's host works in: one hasher, a digest and
 // a fixed input chunk, all static, so the module allocates nothing and its
 // memory never grows, whatever the length of the message. The host copies

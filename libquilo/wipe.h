@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Clearing memory that held message or state bytes, with a write the
 // compiler may not drop as dead.
 #ifndef QUILO_LIBQUILO_WIPE_H

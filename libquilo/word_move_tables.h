@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The word move's definition, for the engines that hold one state word per
 // vector register (neon, wasm-simd128) and build their byte moves from it
 // at compile time: new word 4 j + t of row j takes old word PI[4 j + t] of

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The linear layer in three-input XORs, for the engines whose instruction
 // set has one (vpternlog on AVX-512, EOR3 on AArch64 with SHA3). Every new
 // row is the XOR of five or six old rows; eight shared sums (sABC is rows

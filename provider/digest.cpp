@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // QUILO-512 as an OpenSSL digest. Only the 64-byte digest is offered:
 // OpenSSL and most programs built on it size digest buffers by
 // EVP_MAX_MD_SIZE (64), so a longer digest would overflow them.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // QUILO-HMAC: HMAC (RFC 2104) over Quilo-512, -768 or -1024, with the block
 // B equal to the digest's rate (192, 128 or 64 bytes). OpenSSL's own HMAC
 // refuses blocks above 144 bytes, so it cannot take Quilo-512; and the caller

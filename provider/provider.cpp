@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The module's entry point and the provider-level functions: which
 // algorithms it offers, and its name, version and status.
 #include "provider.h"

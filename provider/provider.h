@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // What the parts of the quilo provider share: the dispatch-table macro, the
 // error helper, the aligned context allocation and the algorithm tables.
 #ifndef QUILO_PROVIDER_PROVIDER_H

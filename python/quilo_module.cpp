@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The Python module `quilo`: Quilo-512, -768 and -1024 with the interface of
 // hashlib's hash objects, over libquilo.
 //

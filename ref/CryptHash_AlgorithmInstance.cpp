@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The Quilo sponge over bit strings, and the reference library's entry point.
 //
 // The message is copied bit by bit into a zeroed, padded copy (the message,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The Quilo permutation on 40 64-bit words, step by step as it is defined:
 // S-layer, linear layer, word move, round constant; 40 rounds.
 #include <string.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Internal pieces of the reference library: hidden from its export table,
 // reachable by the library's own unit tests through the object target.
 #ifndef QUILO_REF_INTERNAL_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Constant tables of the Quilo permutation, as the reference computes it.
 // Included by permutation.cpp only: the tables are local to the library.
 #ifndef QUILO_REF_TABLES_H

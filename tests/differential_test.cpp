@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The vector libraries against the reference: the same digest bytes for
 // every bit length up to three blocks and more, whatever the fill, the junk
 // beyond the length, or the alignment of the message and digest pointers.

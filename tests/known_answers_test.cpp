@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Every library reproduces the known answers computed by an independent
 // implementation of the definition.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // What a host sees of each library: exactly its exports, only libc (and,
 // for the benchmark library, the runtime of its CPU-feature query) needed,
 // and no AVX-512 instruction in the vector libraries, which must run on

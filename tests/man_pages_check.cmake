@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 # Formats each man page as man(1) does for a reader, at two widths, and fails
 # on any warning groff gives (lines that cannot be broken or adjusted,
 # unknown macros, bad escapes), as lintian does.

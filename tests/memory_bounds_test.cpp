@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // No library reads a byte past the message or writes a byte past the digest:
 // both sit right against an inaccessible page, so any stray access faults.
 #include <gtest/gtest.h>

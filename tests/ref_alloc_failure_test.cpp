@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The reference library's one allocation failing: -3, and the digest left
 // as it was. calloc is interposed for the library loaded into this process.
 #include <dlfcn.h>

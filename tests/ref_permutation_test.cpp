@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The reference permutation's steps, pinned by worked values and by an
 // independent formulation of the linear layer.
 #include <gtest/gtest.h>

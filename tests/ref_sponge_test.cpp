@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The reference sponge's padding and block split at the rate boundaries,
 // checked against a byte-level padding built here and the permutation.
 #include <gtest/gtest.h>

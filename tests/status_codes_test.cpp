@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // CryptHash's argument checks, in every library: the pointer checks come
 // before the length check, and a failing call writes no digest byte.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // --check: verifying the digests listed in check files.
 #ifndef QUILOSUM_CHECK_MODE_H
 #define QUILOSUM_CHECK_MODE_H

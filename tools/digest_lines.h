@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The text form of digest lines: writing them, and reading them back for
 // --check. The forms and the escaping of names are those of sha512sum.
 #ifndef QUILOSUM_DIGEST_LINES_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Hashing inputs, several at a time, with results handed out in order.
 #ifndef QUILOSUM_HASH_JOBS_H
 #define QUILOSUM_HASH_JOBS_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // One input, opened for reading from start to end: a file by name, or
 // standard input for "-".
 #ifndef QUILOSUM_INPUT_H

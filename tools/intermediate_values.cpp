@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // quilo_kat_gen --intermediate: the states of one-block messages, step by
 // step, computed with the reference library's internal steps (linked in, not
 // loaded) so that every state in the definition's word order is in view.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The intermediate-value files of tests/kat: every state one block of the
 // empty message and of "abc" passes through, for people writing another
 // implementation who need more than final digests.

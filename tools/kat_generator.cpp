@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // quilo_kat_gen: writes the known-answer files of tests/kat from the
 // reference library, in the classic Len / Msg / MD form.
 //

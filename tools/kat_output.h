@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // What every file quilo_kat_gen writes shares: its creation with the opening
 // lines naming the file and the algorithm, and bytes as upper-case hex.
 #ifndef QUILO_TOOLS_KAT_OUTPUT_H

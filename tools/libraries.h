@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Finding and loading the Quilo libraries that --impl cross-checks, and the
 // benchmark library's reports.
 #ifndef QUILOSUM_LIBRARIES_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Reading a check list in batches of lines, so that memory stays flat for
 // any list and results come as its lines arrive.
 #ifndef QUILOSUM_LIST_READER_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Command-line options of quilosum.
 #ifndef QUILOSUM_OPTIONS_H
 #define QUILOSUM_OPTIONS_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // quilosum: prints or checks Quilo digests of files, in the manner of
 // sha512sum. Inputs are read in chunks and streamed through libquilo;
 // --impl instead hands each whole input to one of the three libraries,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Names and error codes as they appear in diagnostics.
 #ifndef QUILOSUM_QUOTE_H
 #define QUILOSUM_QUOTE_H

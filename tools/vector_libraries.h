@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Whether quilosum may load the two AVX2 libraries (fast and bench): they
 // are built for x86-64 only, and run only on a processor with AVX2. One
 // implementation per kind of build, chosen by CMake.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // A build for a processor other than x86-64, which has no AVX2 libraries.
 #include <stdio.h>
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 # Cross build for Linux on QUILO_CROSS_ARCH with Debian's cross compiler
 # (g++-<arch>-linux-gnu); programs run under qemu-user with the cross
 # sysroot, which ctest puts in front of every test. QEMU_CPU in the

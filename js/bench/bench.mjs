@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // npm run bench: Quilo-512/768/1024 on every engine this runtime validates
 // beside hash-wasm's SHA3-512, SHA-512 and BLAKE3, @noble/hashes' sha3_512
 // and node:crypto's SHA3-512 and SHA-512, at 64 B, 1 KiB and 1 MiB.

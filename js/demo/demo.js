@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The page: takes files from the picker or a drop, hands each to the
 // worker, and shows its progress and its three digests. One file is hashed
 // at a time, so the worker reads each file once per digest, in turn.

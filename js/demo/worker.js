@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The worker: hashes one file at a time with hashStream, reading it as a
 // stream so memory stays flat, and reports progress as the bytes go by.
 import { engine, hashStream } from '../dist/index.mjs';

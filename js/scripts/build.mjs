@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Builds the package into dist/: libquilo's three WebAssembly modules from
 // source (CMake with cmake/wasm32-wasi.cmake, in build-wasm/ of the
 // repository, unless QUILO_WASM_DIR names a folder that holds them),

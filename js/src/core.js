@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The package's API over one instantiated libquilo module. The entry points
 // pick and instantiate a module; everything else lives here, once.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Quilo-512, Quilo-768 and Quilo-1024 over libquilo compiled to WebAssembly.
 
 /** Bytes to hash: any binary view or buffer, or a string (hashed as UTF-8). */

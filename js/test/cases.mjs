@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The package's test table, in plain JavaScript that runs in Node and in a
 // browser alike: known-answer files, the HMAC answers of the native
 // provider, and streaming against one call. Each check returns the list of

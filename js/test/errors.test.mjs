@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Bad input: the errors JavaScript users know, and nothing else changes.
 import assert from 'node:assert/strict';
 import { test } from 'node:test';

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The ExtremelyLong known answers (1 GiB each) through hashStream on the
 // default engine, from an async generator that yields one reused 1 MiB
 // buffer: the process's memory must stay flat however long the message.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // QUILO-HMAC against the native OpenSSL provider's answers
 // (fixtures/hmac.json, from fixtures/make-hmac.sh), on every engine: keys
 // below, at and above the block, where Quilo-1024 keeps the first 64 bytes

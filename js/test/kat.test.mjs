@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The Short and Long known-answer files on every engine (the table of
 // cases.mjs, which the browser test runs too).
 import assert from 'node:assert/strict';

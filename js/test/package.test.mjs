@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The package as users get it: `npm pack`, the tarball installed into an
 // empty folder, then imported as an ES module and required as CommonJS,
 // each entry point, and type-checked by tsc --strict from a TypeScript

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Streaming against one call: random cuttings into updates (some longer
 // than the module's input chunk, some empty), bit-level tails, copy() at a
 // random point, and hashers interleaved so that they take turns in the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // What the Node tests share: the engines to run, where tests/kat/ is,
 // and a few helpers.
 import { readFileSync } from 'node:fs';

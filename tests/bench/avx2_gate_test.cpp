@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The reports' AVX2 gate on a processor without AVX2, emulated with
 // qemu-x86_64, and the gate's own code, which must hold no AVX instruction:
 // the emulator executes AVX2 instructions whatever processor model it

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // A host for the AVX2 gate tests: loads a library and calls one of its
 // reports, returning the report's result as the exit status. Built without
 // -mavx2 and without sanitizers, so it runs on a processor without AVX2.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // main_test prints, byte for byte, the known-answer report whose digests
 // the reference library computes.
 #include <gtest/gtest.h>

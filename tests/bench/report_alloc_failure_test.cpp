@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The reports' allocations failing. malloc and free are interposed for the
 // library loaded into this process: chosen requests fail, and every request
 // and release made during a report is logged.

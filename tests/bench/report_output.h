@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Helpers for testing the benchmark library's two reports: their output
 // captured from the process's own streams, and the text they must print
 // built independently from the reference library's digests.

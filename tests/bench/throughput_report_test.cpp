@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // mainspeed's table: its fixed text exactly, the two timing columns by
 // their format only, and digest heads equal to the reference digests of the
 // benchmark's fill pattern.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Nibble expansion and packing: where each message byte lands in the nibble
 // form, and that packing gives the bytes back.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // quilo1024_hash is Quilo-1024 without the argument checks: the same 128
 // bytes as CryptHash(1024, ...) for every message, and not a byte more.
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The vector round and permutation against the reference's, on the same
 // states after conversion to and from the nibble form.
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
 # Installs the build into a scratch prefix and builds small consumers
 # against it twice, through pkg-config and through find_package(Quilo): one
 # of CryptHash per library, and a C and a C++ one of libquilo. Each

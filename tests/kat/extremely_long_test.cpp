@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The extremely long known answers, past 2^32 bits: each file's digest is
 // computed again by streaming through libquilo, and once more by one
 // CryptHash call of the fast library over the whole gigabyte in memory.

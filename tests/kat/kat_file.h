@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Reader for known-answer files in the Len / Msg / MD form.
 #ifndef QUILO_TEST_KAT_FILE_H
 #define QUILO_TEST_KAT_FILE_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The committed known-answer files: every library reproduces every entry, and
 // the files agree with the independent answers (quilo_kat.txt) wherever both hold the
 // same message.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 # Runs the generator into a scratch folder and fails unless every file it
 # writes equals the committed one byte for byte. EMULATOR, set in a cross
 # build, runs the generator.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // libquilo on a hasher wherever the caller put it: at every offset of a
 // byte buffer, moved with memcpy to another offset between calls, and in
 // plain malloc memory. The hasher is only ever passed by pointer here, never

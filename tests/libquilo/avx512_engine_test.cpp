@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The avx512 engine against the avx2 engine, which runs the fast library's
 // round (ql_p40) on the same nibble form: every operation of the engine
 // interface on random states must give the same bytes. And the dispatch

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // libquilo on each engine it carries, forced with QUILO_ENGINE, against the
 // checking library's CryptHash (the fast library, or the reference) and the known-answer files: any split of a
 // message into updates, copies of the hasher, finals in the middle.

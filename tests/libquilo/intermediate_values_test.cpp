@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The intermediate-value files of tests/kat, which quilo_kat_gen writes from
 // the reference library's steps, walked again by another path: libquilo's
 // portable engine on bit planes, step by step, then the digests against the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // libquilo loaded as a host loads it, with dlopen, on a chosen engine.
 #ifndef QUILO_TEST_LIBQUILO_HOST_H
 #define QUILO_TEST_LIBQUILO_HOST_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // quilo_hash_many and quilo_hasher_update_many on each engine libquilo
 // carries, against one quilo_hash call per message: random sets of
 // messages, streaming in random pieces through hashers anywhere in memory,

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // libquilo under misuse: every error code, nothing written on an error, no
 // byte read past the message or written past the digest, exactly its
 // exports, and the engine choice when the asked-for engine cannot run.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The portable engine's pieces against the definition: the S-box circuit
 // against the S-box, the plane layout and its conversions, each step of the
 // round against the reference's step on random states, and the engine's

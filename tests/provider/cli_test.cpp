@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The provider through the real openssl command, as a user runs it: dgst
 // against quilosum, mac against HMAC from its definition, list and speed;
 // and the module file itself: its one export, what it links, where it

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // QUILO-512 through the EVP digest API, against libquilo.
 #include <openssl/core_dispatch.h>
 

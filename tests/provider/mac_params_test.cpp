@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // QUILO-HMAC's parameters set between updates. A refused set_params or init
 // changes nothing: the MAC size, the key and the message so far stay, which a
 // twin context that never saw the call shows. An accepted one restarts the

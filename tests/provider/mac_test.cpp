@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // QUILO-HMAC through the EVP MAC API, against HMAC computed from its
 // definition over libquilo's one-shot hash.
 #include <openssl/core_names.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Bad input to the provider: null and finished contexts, an unknown digest
 // for the MAC, a missing key, an output buffer too small. Each must fail
 // with 0 (or NULL) and an error on the queue, and write nothing.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The quilo provider loaded into a library context of the test's own, the
 // digests and MACs it must produce computed from their definitions over
 // libquilo's one-shot quilo_hash, and access to the provider's dispatch

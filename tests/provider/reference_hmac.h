@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The values the quilo provider must produce, computed from their
 // definitions over libquilo's one-shot quilo_hash: shared by the provider's
 // tests and its fuzzer, so it depends on no test framework.

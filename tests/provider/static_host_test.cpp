@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // A host linked with a static libcrypto loads the module, which brings the
 // shared libcrypto in beside it: two error queues in one process. Errors the
 // module raises must reach the host's queue, so they must go through the

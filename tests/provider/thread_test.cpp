@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Many threads hash and MAC through one library context, one provider and
 // shared fetched algorithms, each with contexts of its own: the provider
 // keeps no state of its own for them to race on. Built as its own

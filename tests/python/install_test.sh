@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
 # Installs the python component into a scratch prefix and imports the module
 # from there alone: the install location, the stub beside the module, and
 # the path by which the module finds libquilo.so.1.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 """What the Python tests share: the known-answer files, libquilo itself
 through ctypes, and quilosum, as the build passes them in the environment."""
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 """Digests of the module against the known-answer files, libquilo's one-call
 hash and quilosum, for messages fed in random pieces."""
 

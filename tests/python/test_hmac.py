@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 """Python's hmac module over the quilo constructors beside QUILO-HMAC, the
 OpenSSL provider's MAC (through the openssl command): the same for Quilo-512
 and -768 with any key, and for Quilo-1024 with keys up to its 64-byte block.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 """The hashlib protocol: names, sizes, constructors, the buffers accepted,
 file_digest, and the errors hashlib raises in the same places."""
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 """quilo.hash_many: the digests of many messages in one call, the same as
 one hash each; any iterable of bytes-like objects; errors as new() and
 update() raise them; two threads at once, without the GIL."""

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 """No leak: many hash objects, copies, digests and failed calls leave
 neither Python objects nor C++ memory behind."""
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: MIT OR Apache-2.0
+# SPDX-FileCopyrightText: The Quilo authors
+
 """Threads: large inputs are hashed without the GIL, so two threads really
 hash at once, on separate objects or on one."""
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // quilosum --check. Each situation is also given to sha512sum with the same
 // files and options: the two must print the same lines and exit alike, so
 // the conventions follow that tool, not a reading of its manual.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // quilosum as a user runs it: output forms, names, bit strings, standard
 // input, errors that do not stop the run, job order and library choice.
 #include <gtest/gtest.h>

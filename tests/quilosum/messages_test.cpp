@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // What quilosum says on standard error, and how --quiet, --status and
 // --warn shape what it prints, side by side with sha512sum: the same names,
 // options and files must give the same text (the tool's name and the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Inputs that are one stream, closed standard descriptors and threads that
 // cannot start, side by side with sha512sum, which reads its operands one
 // after another: the first of two names for one stream gets its bytes, the

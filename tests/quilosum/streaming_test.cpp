@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Inputs read as streams: files whose size says nothing, files that shrink
 // while they are read, endless streams under --bits, many inputs under a
 // low limit of open files, and memory that stays flat however long the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Runs the real quilosum executable in a scratch folder and computes the
 // digests it should print straight from the reference library.
 #ifndef QUILO_TEST_TOOL_FIXTURE_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The edges of CryptHash's argument space in every library: each digest
 // length over a wide range, an empty message behind a pointer that must not
 // be read, and message lengths no buffer can hold.

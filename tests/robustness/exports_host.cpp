@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // A host that loads every Quilo library given on its command line and calls
 // each of its exports: CryptHash on its success and failure paths for every
 // digest length, quilo1024_hash, and the two reports. It is meant to run

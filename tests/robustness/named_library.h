@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The plain hosts of this folder name each library on their command line as
 // NAME=LIBRARY.so; this opens one such argument with dlopen.
 #ifndef QUILO_TEST_NAMED_LIBRARY_H

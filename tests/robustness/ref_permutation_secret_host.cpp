@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The known positive of the secret-independence check: the reference
 // permutation looks its S-box up with state bytes, so with the state marked
 // undefined memcheck must report a secret-dependent address ("Use of

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Shows whether a library's hashing depends on the message only through its
 // data flow. Run under valgrind's memcheck: the message bytes are marked
 // undefined, so memcheck reports every conditional jump or move and every

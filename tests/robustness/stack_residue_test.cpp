@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // What a hash leaves on the stack: after a call returns, the stack below the
 // caller must hold neither the message's last bytes (the padded tail block)
 // nor the final state in nibble form (the digest's bytes, one nibble a byte),

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Several threads hash different messages with every library at once, each
 // digest length, many rounds, and stream through libquilo's hashers; every
 // digest must equal the one the same call gave on a single thread. Built under ThreadSanitizer too, where any shared

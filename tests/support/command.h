@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The standard output of a shell command, for tests that inspect a built
 // library with binutils.
 #ifndef QUILO_TEST_COMMAND_H

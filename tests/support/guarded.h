@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Buffers that sit right against an inaccessible page, so that a read or a
 // write one byte past their end faults at once.
 #ifndef QUILO_TEST_GUARDED_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Known-answer records: hashbitlen, databitlen, message bytes, digest bytes.
 #ifndef QUILO_TEST_KAT_H
 #define QUILO_TEST_KAT_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The Quilo libraries this build produced, loaded as a host loads them.
 #ifndef QUILO_TEST_LIBRARIES_H
 #define QUILO_TEST_LIBRARIES_H

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // Deterministic message bytes for tests.
 #ifndef QUILO_TEST_PATTERN_H
 #define QUILO_TEST_PATTERN_H

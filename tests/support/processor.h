@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The engines libquilo may carry in this build, and which of them this
 // processor runs, asked independently of the library. One implementation
 // per processor family, chosen by CMake.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The browser test: Debian's chromium, headless, driven by playwright-core
 // (no browser download), against pages served on 127.0.0.1 from the
 // repository. First the package's test table on every engine the browser

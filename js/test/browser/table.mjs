@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // The package's test table (../cases.mjs) on every engine this browser
 // validates. The result goes to window.quiloTable for the driver to read.
 import { hmacFailures, katFailures, parseKat, splitFailures } from '../cases.mjs';

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // A TypeScript user of the package as CommonJS: checked by tsc --strict.
 import quilo = require('quilo');
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // A TypeScript user of the package as an ES module: checked by tsc --strict.
 import { createHash, createHmac, engine, hashStream, quilo1024, quilo512, type Hash } from 'quilo';
 import * as portable from 'quilo/portable';

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 /* A program that depends on an installed Quilo: prints the Quilo-512 digest
  * of "abc" in lower-case hex. Built once per library. */
 #include <stdio.h>

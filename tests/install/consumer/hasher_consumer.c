@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 /* A program on libquilo: prints the Quilo-512 digest of "abc", hashed in two
  * updates, in lower-case hex. */
 #include <stdio.h>

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
 // A C++ program on libquilo through quilo_hasher.hpp: prints the Quilo-512
 // digest of "abc", continued from a copy of the hasher, in lower-case hex;
 // fails if the many-message forms give other bytes.
