@@ -149,6 +149,14 @@ QUILO_HASHER_API int32_t quilo_hasher_update_many(quilo_hasher *const *hashers, 
  */
 QUILO_HASHER_API const char *quilo_engine(void);
 
+/*
+ * The version of the libquilo in use, as "MAJOR.MINOR.PATCH" (for example
+ * "1.0.0"): the library loaded at run time, which may be newer than the
+ * one a program was built against. The major version is the SONAME's
+ * (libquilo.so.1); docs/releasing.md says what each part promises.
+ */
+QUILO_HASHER_API const char *quilo_version(void);
+
 #ifdef __cplusplus
 }
 #endif

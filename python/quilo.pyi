@@ -7,6 +7,7 @@ from typing import AbstractSet, Iterable, final
 
 from _typeshed import ReadableBuffer
 
+__version__: str
 algorithms_available: AbstractSet[str]
 algorithms_guaranteed: AbstractSet[str]
 

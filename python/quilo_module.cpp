@@ -573,7 +573,8 @@ PyMODINIT_FUNC PyInit_quilo(void) {
     if (g_hash_type == nullptr || available == nullptr || guaranteed == nullptr ||
         PyModule_AddObjectRef(module, "QuiloHash", reinterpret_cast<PyObject *>(g_hash_type)) != 0 ||
         PyModule_AddObjectRef(module, "algorithms_available", available) != 0 ||
-        PyModule_AddObjectRef(module, "algorithms_guaranteed", guaranteed) != 0) {
+        PyModule_AddObjectRef(module, "algorithms_guaranteed", guaranteed) != 0 ||
+        PyModule_AddStringConstant(module, "__version__", QUILO_VERSION) != 0) {
         Py_XDECREF(available);
         Py_XDECREF(guaranteed);
         Py_DECREF(module);
