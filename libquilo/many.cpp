@@ -305,7 +305,7 @@ private:
         l.item = i;
         l.h = h;
         l.filled = filled;
-        if (filled + n < rate) {
+        if (n < rate - filled) {  // filled + n could wrap
             memcpy(block + filled, p, n);
             write_block_bits(h, static_cast<uint32_t>(8 * (filled + n)));
             done_ |= Mask{1} << i;
