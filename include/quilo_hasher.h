@@ -43,7 +43,10 @@ extern "C" {
 #define QUILO_ERR_NULL (-1)
 /* hashbitlen is not 512, 768 or 1024. */
 #define QUILO_ERR_HASHBITLEN (-2)
-/* The hasher was never initialised with quilo_hasher_init, or was damaged. */
+/*
+ * The hasher was never initialised with quilo_hasher_init, was damaged, or
+ * was copied from a machine whose engine this one does not run.
+ */
 #define QUILO_ERR_STATE (-3)
 /* An update adds bits after an update whose bits ended inside a byte. */
 #define QUILO_ERR_PARTIAL_BYTE (-4)
