@@ -128,6 +128,8 @@ extern const Engine engine_portable;
 extern const Engine engine_avx2;
 extern const Engine engine_avx512;
 extern const LaneEngine lanes_avx512;
+// Zeroes zmm16-31 (AVX-512 only), for the avx2 engine's end of call.
+void clear_upper_vector_registers();
 #elif defined(__aarch64__)
 extern const Engine engine_neon;
 extern const Engine engine_neon_sha3;

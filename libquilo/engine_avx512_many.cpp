@@ -164,6 +164,7 @@ void absorb_packed(uint8_t *const *states, const uint8_t *const *data, size_t la
         }
     }
     quilo::wipe(s, sizeof s);
+    clear_vector_registers();
 }
 
 // One lane: the one-state round.
@@ -184,6 +185,7 @@ void absorb_one(uint8_t *state, const uint8_t *data, size_t blocks) {
         store_state_row(state + 64 * j, s.r[j]);
     }
     quilo::wipe(&s, sizeof s);
+    clear_vector_registers();
 }
 
 template <int R>
