@@ -125,6 +125,9 @@ std::string residue(const std::function<void(std::vector<uint8_t> &)> &hash, siz
 // vector registers are on the stack after the lazy binding. (It fails where
 // LD_BIND_NOW or a link with -z now binds everything at load.)
 TEST(StackResidueProbe, ALazyBindingPutsTheVectorRegistersWhereTheProbeLooks) {
+#if !defined(__x86_64__) && !defined(__aarch64__)
+    GTEST_SKIP() << "known only for x86-64 and AArch64: which registers a binding saves, and memcpy copies through";
+#endif
     std::vector<uint8_t> from(256), to(256), stack;
     for (size_t i = 0; i < from.size(); ++i) {
         from[i] = static_cast<uint8_t>(0xC3 ^ (i * 53 + 11));
