@@ -3,7 +3,7 @@
 
 // Two builds of libquilo side by side in one process, on each engine: the
 // time of init + update + final on a hasher, and of quilo_hash, for a short
-// message and a large buffer; and the large buffer fed one block per update,
+// message and a large buffer, and of quilo_hash_many on four short ones; and the large buffer fed one block per update,
 // where the state moves between the hasher and the registers every block. The repetitions of the two builds alternate,
 // so both see the same load on a shared machine, and each line gives the
 // median over repetitions of the ratio after / before (1.00: no change).
@@ -43,6 +43,7 @@ struct Api {
     int32_t (*update)(quilo_hasher *, const void *, size_t);
     int32_t (*final)(quilo_hasher *, uint8_t *);
     int32_t (*hash)(int32_t, const void *, size_t, uint8_t *);
+    int32_t (*hash_many)(int32_t, size_t, const void *const *, const size_t *, uint8_t *);
     const char *(*engine)(void);
 };
 
@@ -62,7 +63,7 @@ bool load(const char *path, Api &api) {
     }
     return bind(api.handle, "quilo_hasher_init", api.init) && bind(api.handle, "quilo_hasher_update", api.update) &&
            bind(api.handle, "quilo_hasher_final", api.final) && bind(api.handle, "quilo_hash", api.hash) &&
-           bind(api.handle, "quilo_engine", api.engine);
+           bind(api.handle, "quilo_hash_many", api.hash_many) && bind(api.handle, "quilo_engine", api.engine);
 }
 
 // Room for a hasher at any offset up to 63 past a 64-byte boundary.
@@ -71,7 +72,7 @@ struct alignas(64) Slab {
 };
 
 // One side of a comparison: a build, and where its hasher sits (-1: the
-// one-call hash, no hasher).
+// one-call hash, no hasher; -2: quilo_hash_many of four such messages).
 struct Side {
     const Api *api;
     int offset;
@@ -87,7 +88,13 @@ double time_batch(const Side &side, Slab &slab, size_t n, size_t piece, int call
     bool ok = true;
     const double t0 = thread_ns();
     for (int k = 0; k < calls; ++k) {
-        if (side.offset < 0) {
+        if (side.offset == -2) {
+            const void *four[4] = {data, data + n, data + 2 * n, data + 3 * n};
+            const size_t lens[4] = {n, n, n, n};
+            uint8_t digests[4 * 64];
+            ok = side.api->hash_many(512, 4, four, lens, digests) == QUILO_OK && ok;
+            memcpy(digest, digests, 64);
+        } else if (side.offset < 0) {
             ok = side.api->hash(512, data, n, digest) == QUILO_OK && ok;
         } else {
             quilo_hasher *h = reinterpret_cast<quilo_hasher *>(slab.bytes + side.offset);
@@ -174,6 +181,9 @@ int main(int argc, char **argv) {
                 const std::string at = std::string(engine) + " / " + std::to_string(n) + " B / ";
                 compare(at + "init+update+final", hashers, places, n, n, repetitions);
                 compare(at + "quilo_hash", {{&before, -1}, {&after, -1}}, {"", "one call"}, n, n, repetitions);
+                if (n <= 4096) {
+                    compare(at + "quilo_hash_many, 4", {{&before, -2}, {&after, -2}}, {"", "four"}, n, n, repetitions);
+                }
             }
             compare(std::string(engine) + " / 1048576 B / 192-B updates", hashers, places, size_t{1} << 20,
                     kBlockBytes, repetitions);

@@ -43,7 +43,10 @@ extern "C" {
 #define QUILO_ERR_NULL (-1)
 /* hashbitlen is not 512, 768 or 1024. */
 #define QUILO_ERR_HASHBITLEN (-2)
-/* The hasher was never initialised with quilo_hasher_init, or was damaged. */
+/*
+ * The hasher was never initialised with quilo_hasher_init, was damaged, or
+ * was copied from a machine whose engine this one does not run.
+ */
 #define QUILO_ERR_STATE (-3)
 /* An update adds bits after an update whose bits ended inside a byte. */
 #define QUILO_ERR_PARTIAL_BYTE (-4)
@@ -113,8 +116,11 @@ QUILO_HASHER_API int32_t quilo_hash(int32_t hashbitlen, const void *data, size_t
  * several states in lockstep (avx512: up to four, about 0.6x the time per
  * byte for four or more messages). Messages may have any lengths, mixed;
  * with count 0 the arrays may be NULL and nothing is written. As with
- * memcpy, the digests must not overlap any message: if they do, the
- * result is undefined.
+ * memcpy, the digests must not overlap any message, nor the data and lens
+ * arrays, and the arrays must not change during the call: otherwise the
+ * result is undefined. (They are read once to check every entry before
+ * anything is written; then each message's pointer and length are read
+ * once more, when it starts, and kept.)
  *
  * QUILO_ERR_NULL: data, lens or digests NULL with count > 0, or a data[i]
  * NULL with lens[i] > 0; QUILO_ERR_HASHBITLEN: hashbitlen not 512, 768 or
@@ -129,7 +135,8 @@ QUILO_HASHER_API int32_t quilo_hash_many(int32_t hashbitlen, size_t count, const
  * same as one quilo_hasher_update call per i, in order. Hashers of the same
  * engine and digest length advance in lockstep, the others one by one; a
  * hasher named more than once gets its pieces in index order. The hashers
- * must not overlap each other or any piece.
+ * must not overlap each other, any piece or the three arrays, and the
+ * arrays must not change during the call.
  *
  * Every update is checked before any is made: QUILO_ERR_NULL (an array
  * NULL with count > 0, a hashers[i] NULL, or a data[i] NULL with lens[i] >

@@ -158,6 +158,31 @@ QA_INLINE Row load_row(const uint8_t *p) { return _mm512_load_si512(p); }  // p 
 QA_INLINE Row load_state_row(const uint8_t *p) { return _mm512_loadu_si512(p); }
 QA_INLINE void store_state_row(uint8_t *p, Row r) { _mm512_storeu_si512(p, r); }
 
+// zmm16-31 zeroed (the 128-bit form clears the whole register).
+QA_INLINE void clear_upper_registers() {
+    __asm__ __volatile__(
+        "vpxord %%xmm16, %%xmm16, %%xmm16; vpxord %%xmm17, %%xmm17, %%xmm17;"
+        "vpxord %%xmm18, %%xmm18, %%xmm18; vpxord %%xmm19, %%xmm19, %%xmm19;"
+        "vpxord %%xmm20, %%xmm20, %%xmm20; vpxord %%xmm21, %%xmm21, %%xmm21;"
+        "vpxord %%xmm22, %%xmm22, %%xmm22; vpxord %%xmm23, %%xmm23, %%xmm23;"
+        "vpxord %%xmm24, %%xmm24, %%xmm24; vpxord %%xmm25, %%xmm25, %%xmm25;"
+        "vpxord %%xmm26, %%xmm26, %%xmm26; vpxord %%xmm27, %%xmm27, %%xmm27;"
+        "vpxord %%xmm28, %%xmm28, %%xmm28; vpxord %%xmm29, %%xmm29, %%xmm29;"
+        "vpxord %%xmm30, %%xmm30, %%xmm30; vpxord %%xmm31, %%xmm31, %%xmm31;"
+        :
+        :
+        : "xmm16", "xmm17", "xmm18", "xmm19", "xmm20", "xmm21", "xmm22", "xmm23",
+          "xmm24", "xmm25", "xmm26", "xmm27", "xmm28", "xmm29", "xmm30", "xmm31");
+}
+
+// Zeroes every vector register, which the last instructions of an engine
+// call leave holding state and message nibbles: the caller's next lazy
+// symbol binding would save them all to its stack. vzeroall takes zmm0-15.
+QA_INLINE void clear_vector_registers() {
+    _mm256_zeroall();
+    clear_upper_registers();
+}
+
 QA_INLINE Constants load_constants() {
     Constants c;
     c.sbox = _mm512_broadcast_i32x4(_mm_load_si128(reinterpret_cast<const __m128i *>(kSbox)));

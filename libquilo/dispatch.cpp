@@ -67,6 +67,8 @@ unsigned usable_engines(const CpuFeatures &f) {
     return set;
 }
 
+bool upper_vector_registers(const CpuFeatures &f) { return f.os_zmm; }
+
 }  // namespace quilo
 
 #elif defined(__aarch64__)
@@ -103,6 +105,8 @@ unsigned usable_engines(const CpuFeatures &f) {
     return set;
 }
 
+bool upper_vector_registers(const CpuFeatures &) { return false; }
+
 }  // namespace quilo
 
 #else
@@ -118,6 +122,8 @@ CpuFeatures read_cpu_features() { return CpuFeatures{}; }
 
 unsigned usable_engines(const CpuFeatures &) { return 1u << kEnginePortable; }
 
+bool upper_vector_registers(const CpuFeatures &) { return false; }
+
 }  // namespace quilo
 #endif
 // ---- End of the per-family section.
@@ -126,9 +132,11 @@ namespace quilo {
 
 namespace {
 
-// 0 until the first call; then the chosen EngineId + 1 in the low byte and
-// the usable set above it.
+// 0 until the first call; then the chosen EngineId + 1 in the low byte, the
+// usable set above it, and in the top bit whether zmm16-31 are there.
 unsigned g_choice;
+constexpr unsigned kUpperRegistersBit = 1u << 31;
+static_assert(kEngineCount <= 23, "the usable set stays below the top bit");
 
 unsigned load_choice() { return __atomic_load_n(&g_choice, __ATOMIC_RELAXED); }
 
@@ -136,7 +144,8 @@ unsigned make_choice() {
     const CpuFeatures f = read_cpu_features();
     // secure_getenv: a privileged program ignores the caller's environment.
     const EngineId id = choose_engine(f, secure_getenv("QUILO_ENGINE"));
-    const unsigned choice = (usable_engines(f) << 8) | (id + 1u);
+    const unsigned choice =
+        (usable_engines(f) << 8) | (id + 1u) | (upper_vector_registers(f) ? kUpperRegistersBit : 0);
     __atomic_store_n(&g_choice, choice, __ATOMIC_RELAXED);
     return choice;
 }
@@ -169,6 +178,8 @@ EngineId choose_engine(const CpuFeatures &f, const char *forced) {
 EngineId active_engine() { return static_cast<EngineId>((current_choice() & 0xFF) - 1); }
 
 bool engine_usable(unsigned id) { return id < kEngineCount && ((current_choice() >> (8 + id)) & 1); }
+
+bool has_upper_vector_registers() { return (current_choice() & kUpperRegistersBit) != 0; }
 
 const Engine &engine(EngineId id) { return *kEngines[id]; }
 

@@ -32,6 +32,9 @@ CpuFeatures read_cpu_features();
 // Whether each engine can run with these features: a bit per EngineId.
 unsigned usable_engines(const CpuFeatures &f);
 
+// Whether these features include zmm16-31, kept by the operating system.
+bool upper_vector_registers(const CpuFeatures &f);
+
 // The engine to use: the one `forced` names (QUILO_ENGINE) if it is usable,
 // otherwise the best usable one. `forced` may be null.
 EngineId choose_engine(const CpuFeatures &f, const char *forced);
@@ -41,6 +44,11 @@ EngineId active_engine();
 
 // Whether `id` is an engine this process can run.
 bool engine_usable(unsigned id);
+
+// Whether the processor has, and the operating system keeps, the AVX-512
+// registers zmm16-31 (x86-64), where the C library's copies may leave bytes
+// that an engine without AVX-512 must still clear.
+bool has_upper_vector_registers();
 
 const Engine &engine(EngineId id);
 

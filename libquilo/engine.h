@@ -83,11 +83,53 @@ enum EngineId : uint8_t {
     kEngineCount
 };
 
+// The number a hasher records for its engine. A hasher is plain bytes and
+// may be copied to another machine, where the same EngineId names another
+// engine (each family numbers its own) and the portable engine keeps its
+// words in the other byte order. So each form of the state has a number of
+// its own across families, and a hasher whose number names no engine this
+// process runs is refused as damaged. x86-64 keeps the numbers it always
+// recorded.
+enum StoredEngine : uint8_t {
+    kStoredPortableLittleEndian = 0,
+    kStoredAvx2 = 1,
+    kStoredAvx512 = 2,
+    kStoredNeonSha3 = 3,
+    kStoredNeon = 4,
+    kStoredPortableBigEndian = 5,
+    kStoredWasmSimd128 = 6,
+    kStoredWasmRelaxed = 7,
+};
+
+#if defined(__wasm_relaxed_simd__)  // a module's one engine, under EngineId 0
+constexpr uint8_t kStoredOwnPortable = kStoredWasmRelaxed;
+#elif defined(__wasm_simd128__)
+constexpr uint8_t kStoredOwnPortable = kStoredWasmSimd128;
+#elif __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr uint8_t kStoredOwnPortable = kStoredPortableBigEndian;
+#else
+constexpr uint8_t kStoredOwnPortable = kStoredPortableLittleEndian;
+#endif
+
+// Indexed by EngineId.
+constexpr uint8_t kStoredEngines[kEngineCount] = {
+    kStoredOwnPortable,
+#if defined(__x86_64__)
+    kStoredAvx2,
+    kStoredAvx512,
+#elif defined(__aarch64__)
+    kStoredNeonSha3,
+    kStoredNeon,
+#endif
+};
+
 extern const Engine engine_portable;
 #if defined(__x86_64__)
 extern const Engine engine_avx2;
 extern const Engine engine_avx512;
 extern const LaneEngine lanes_avx512;
+// Zeroes zmm16-31 (AVX-512 only), for the avx2 engine's end of call.
+void clear_upper_vector_registers();
 #elif defined(__aarch64__)
 extern const Engine engine_neon;
 extern const Engine engine_neon_sha3;

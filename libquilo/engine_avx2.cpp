@@ -6,6 +6,7 @@
 // between calls. Only this file is built with -mavx2.
 #include <string.h>
 
+#include "dispatch.h"
 #include "engine.h"
 #include "nibble_form.h"
 #include "round.h"
@@ -27,6 +28,19 @@ QL_INLINE void store_state(uint8_t *state, const ql::State &s) {
     }
 }
 
+// The last instructions of an engine call leave state and message bytes in
+// the vector registers, and the caller's next lazy symbol binding would
+// save them all to its stack: vzeroall zeroes the sixteen of AVX2. On a
+// processor with AVX-512 the C library copies in ymm16-31 (memcpy of the
+// message's tail into the padded block, just before the last absorb), so
+// those are zeroed too, by code built for AVX-512.
+QL_INLINE void clear_vector_registers() {
+    _mm256_zeroall();
+    if (quilo::has_upper_vector_registers()) {
+        quilo::clear_upper_vector_registers();
+    }
+}
+
 void init(uint8_t *state) { memset(state, 0, quilo::kStateBytes); }
 
 // One loop per rate, so that the block size is a constant in each.
@@ -41,6 +55,7 @@ void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
     }
     store_state(state, s);
     quilo::wipe(&s, sizeof s);
+    clear_vector_registers();
 }
 
 
@@ -51,12 +66,14 @@ void permute(uint8_t *state) {
     ql_p40(s, c);
     store_state(state, s);
     quilo::wipe(&s, sizeof s);
+    clear_vector_registers();
 }
 
 void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
     for (size_t m = 0; m < bytes / 16; ++m) {
         ql::pack16(ql::loadu(state + 32 * m), out + 16 * m);
     }
+    clear_vector_registers();
 }
 
 }  // namespace

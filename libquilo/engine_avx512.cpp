@@ -51,6 +51,7 @@ void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
     }
     store_state(state, s);
     quilo::wipe(&s, sizeof s);
+    clear_vector_registers();
 }
 
 
@@ -61,6 +62,7 @@ void permute(uint8_t *state) {
     permutation(s, c);
     store_state(state, s);
     quilo::wipe(&s, sizeof s);
+    clear_vector_registers();
 }
 
 // Nibble packing, 32 digest bytes per row: each 16-bit pair of nibble bytes
@@ -77,11 +79,14 @@ void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out + done), _mm256_castsi256_si128(packed));
         }
     }
+    clear_vector_registers();
 }
 
 }  // namespace
 
 namespace quilo {
+void clear_upper_vector_registers() { clear_upper_registers(); }
+
 const Engine engine_avx512 = {"avx512", init,
                            absorb_by_rate<absorb_rate<192>, absorb_rate<128>, absorb_rate<64>>,
                            permute, extract};

@@ -119,6 +119,12 @@ QA_INLINE Row pack(Row low, Row high) { return _mm512_or_si512(low, _mm512_slli_
 QA_INLINE Row low_nibbles(Row x) { return _mm512_and_si512(x, _mm512_set1_epi8(0x0F)); }
 QA_INLINE Row high_nibbles(Row x) { return low_nibbles(_mm512_srli_epi16(x, 4)); }
 
+// A state row from the caller's hasher, cut to its nibbles: a damaged or
+// crafted byte of 16 or more would otherwise spill into the other state of
+// its pair (the shift carries into the next byte, the OR into the high
+// nibble), and one caller's bad hasher must never reach another's.
+QA_INLINE Row load_state_nibbles(const uint8_t *p) { return low_nibbles(load_state_row(p)); }
+
 // `lanes` (2 .. 2 P) states in P packed pairs: lane 2 p in the low nibbles
 // of pair p, lane 2 p + 1 in the high ones. Lanes past `lanes` repeat lane 0
 // and are never stored.
@@ -134,7 +140,7 @@ void absorb_packed(uint8_t *const *states, const uint8_t *const *data, size_t la
     Rows s[P];
     for (int p = 0; p < P; ++p) {
         for (int j = 0; j < kRows; ++j) {
-            s[p].r[j] = pack(load_state_row(state[2 * p] + 64 * j), load_state_row(state[2 * p + 1] + 64 * j));
+            s[p].r[j] = pack(load_state_nibbles(state[2 * p] + 64 * j), load_state_nibbles(state[2 * p + 1] + 64 * j));
         }
     }
     for (size_t m = 0; m < blocks; ++m) {
@@ -158,6 +164,7 @@ void absorb_packed(uint8_t *const *states, const uint8_t *const *data, size_t la
         }
     }
     quilo::wipe(s, sizeof s);
+    clear_vector_registers();
 }
 
 // One lane: the one-state round.
@@ -178,6 +185,7 @@ void absorb_one(uint8_t *state, const uint8_t *data, size_t blocks) {
         store_state_row(state + 64 * j, s.r[j]);
     }
     quilo::wipe(&s, sizeof s);
+    clear_vector_registers();
 }
 
 template <int R>

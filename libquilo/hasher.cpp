@@ -32,6 +32,16 @@ const uint8_t *bytes_at(const quilo_hasher *h, size_t offset) {
 }
 uint8_t *bytes_at(quilo_hasher *h, size_t offset) { return reinterpret_cast<uint8_t *>(h) + offset; }
 
+// The EngineId a hasher's recorded engine number stands for in this
+// process, or kEngineCount (never usable) for another machine's engine.
+uint8_t engine_of_stored(uint8_t stored) {
+    uint8_t id = kEngineCount;
+    for (uint8_t i = 0; i < kEngineCount; ++i) {
+        id = kStoredEngines[i] == stored ? i : id;
+    }
+    return id;
+}
+
 }  // namespace
 
 Fields read_fields(const quilo_hasher *h) {
@@ -39,7 +49,9 @@ Fields read_fields(const quilo_hasher *h) {
     memcpy(&f.magic, bytes_at(h, offsetof(quilo_hasher, magic_)), sizeof f.magic);
     memcpy(&f.hashbitlen, bytes_at(h, offsetof(quilo_hasher, hashbitlen_)), sizeof f.hashbitlen);
     memcpy(&f.block_bits, bytes_at(h, offsetof(quilo_hasher, block_bits_)), sizeof f.block_bits);
-    memcpy(&f.engine, bytes_at(h, offsetof(quilo_hasher, engine_)), sizeof f.engine);
+    uint8_t stored;
+    memcpy(&stored, bytes_at(h, offsetof(quilo_hasher, engine_)), sizeof stored);
+    f.engine = engine_of_stored(stored);
     return f;
 }
 
@@ -47,7 +59,8 @@ void write_fields(quilo_hasher *h, const Fields &f) {
     memcpy(bytes_at(h, offsetof(quilo_hasher, magic_)), &f.magic, sizeof f.magic);
     memcpy(bytes_at(h, offsetof(quilo_hasher, hashbitlen_)), &f.hashbitlen, sizeof f.hashbitlen);
     memcpy(bytes_at(h, offsetof(quilo_hasher, block_bits_)), &f.block_bits, sizeof f.block_bits);
-    memcpy(bytes_at(h, offsetof(quilo_hasher, engine_)), &f.engine, sizeof f.engine);
+    const uint8_t stored = kStoredEngines[f.engine];
+    memcpy(bytes_at(h, offsetof(quilo_hasher, engine_)), &stored, sizeof stored);
 }
 
 void write_block_bits(quilo_hasher *h, uint32_t bits) {

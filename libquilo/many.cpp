@@ -87,9 +87,11 @@ enum class Phase : uint8_t { Body, Tail, Squeeze };
 struct MessageLane {
     alignas(64) uint8_t state[kStateBytes];
     alignas(64) uint8_t tail[2 * kMaxRateBytes];
-    const uint8_t *next;  // the lane's next block
-    size_t blocks;        // blocks left in this phase
+    const uint8_t *next;   // the lane's next block
+    size_t blocks;         // blocks left in this phase
     size_t message;
+    const uint8_t *bytes;  // the message and its length, read once
+    size_t len;
     Phase phase;
 };
 
@@ -108,8 +110,10 @@ public:
         l.message = next_++;
         e_.init(l.state);
         l.phase = Phase::Body;
-        l.next = static_cast<const uint8_t *>(data_[l.message]);
-        l.blocks = lens_[l.message] / rate_;
+        l.bytes = static_cast<const uint8_t *>(data_[l.message]);
+        l.len = lens_[l.message];
+        l.next = l.bytes;
+        l.blocks = l.len / rate_;
         return true;
     }
 
@@ -121,9 +125,8 @@ public:
             uint8_t *digest = digests_ + l.message * static_cast<size_t>(hashbitlen_ / 8);
             switch (l.phase) {
             case Phase::Body: {
-                const size_t len = lens_[l.message], body = len - len % rate_;
-                const uint8_t *bytes = static_cast<const uint8_t *>(data_[l.message]);
-                l.blocks = pad_tail(body > 0 ? bytes + body : bytes, 8 * (len - body), rate_, l.tail);
+                const size_t body = l.len - l.len % rate_;
+                l.blocks = pad_tail(body > 0 ? l.bytes + body : l.bytes, 8 * (l.len - body), rate_, l.tail);
                 l.next = l.tail;
                 l.phase = Phase::Tail;
                 break;
@@ -243,21 +246,27 @@ public:
 
     // Updates base .. base + n - 1 (n <= kWindow).
     void window(size_t base, size_t n) {
-        base_ = base;
         n_ = n;
         done_ = 0;
+        // Each entry is read once: the schedule and the copies then agree
+        // even if a hasher overlaps the arrays.
+        for (size_t i = 0; i < n; ++i) {
+            hasher_[i] = hashers_[base + i];
+            bytes_[i] = static_cast<const uint8_t *>(data_[base + i]);
+            len_[i] = lens_[base + i];
+        }
         Mask lockstep = 0;
         for (size_t i = 0; i < n; ++i) {
             // Empty updates are done from the start, so they cannot hold a
             // place in the order: the last non-empty one is waited for.
             after_[i] = i;  // none
             for (size_t j = i; j-- > 0;) {
-                if (hasher(j) == hasher(i) && lens_[base + j] != 0) {
+                if (hasher_[j] == hasher_[i] && len_[j] != 0) {
                     after_[i] = j;
                     break;
                 }
             }
-            if (lens_[base + i] == 0) {
+            if (len_[i] == 0) {
                 done_ |= Mask{1} << i;
             } else {
                 lockstep |= Mask{1} << i;
@@ -265,10 +274,14 @@ public:
         }
         // Each group of hashers on one engine with one rate runs in lanes.
         while (lockstep != 0) {
-            const Fields first = read_fields(hasher(static_cast<size_t>(__builtin_ctzll(lockstep))));
+            size_t lowest = 0;
+            while ((lockstep >> lowest & 1) == 0) {
+                ++lowest;
+            }
+            const Fields first = read_fields(hasher_[lowest]);
             Mask group = 0;
             for (size_t i = 0; i < n; ++i) {
-                const Fields f = read_fields(hasher(i));
+                const Fields f = read_fields(hasher_[i]);
                 if ((lockstep >> i & 1) && f.engine == first.engine && f.hashbitlen == first.hashbitlen) {
                     group |= Mask{1} << i;
                 }
@@ -279,15 +292,14 @@ public:
     }
 
 private:
-    quilo_hasher *hasher(size_t i) const { return hashers_[base_ + i]; }
-    const uint8_t *bytes(size_t i) const { return static_cast<const uint8_t *>(data_[base_ + i]); }
-
     // The first update of `group` not yet started whose hasher has no
-    // earlier update still unfinished, or n_ if none is ready.
+    // earlier update still unfinished, or n_ if none is ready. (A plain
+    // loop: a count of trailing zeros is a call into libgcc on targets
+    // without the instruction, rv64gc among them, and libquilo links the C
+    // library only.)
     size_t ready(Mask group) const {
-        for (Mask m = group; m != 0; m &= m - 1) {
-            const size_t i = static_cast<size_t>(__builtin_ctzll(m));
-            if (after_[i] == i || (done_ >> after_[i] & 1)) {
+        for (size_t i = 0; i < n_; ++i) {
+            if ((group >> i & 1) && (after_[i] == i || (done_ >> after_[i] & 1))) {
                 return i;
             }
         }
@@ -297,15 +309,15 @@ private:
     // Tops up the hasher's buffered block from the update; true when there
     // are blocks to absorb, false when the update ended in the buffer.
     bool start(UpdateLane &l, size_t i, size_t rate) {
-        quilo_hasher *h = hasher(i);
-        const uint8_t *p = bytes(i);
-        size_t n = lens_[base_ + i];
+        quilo_hasher *h = hasher_[i];
+        const uint8_t *p = bytes_[i];
+        size_t n = len_[i];
         uint8_t *block = block_of(h);
         const size_t filled = read_fields(h).block_bits / 8;
         l.item = i;
         l.h = h;
         l.filled = filled;
-        if (filled + n < rate) {
+        if (n < rate - filled) {  // filled + n could wrap
             memcpy(block + filled, p, n);
             write_block_bits(h, static_cast<uint32_t>(8 * (filled + n)));
             done_ |= Mask{1} << i;
@@ -341,8 +353,8 @@ private:
             l.body_blocks = 0;
             return true;
         }
-        const uint8_t *p = bytes(l.item);
-        const size_t n = lens_[base_ + l.item];
+        const uint8_t *p = bytes_[l.item];
+        const size_t n = len_[l.item];
         const size_t used = l.filled > 0 ? rate - l.filled : 0;
         const size_t left = (n - used) % rate;
         memcpy(block_of(l.h), p + n - left, left);
@@ -395,8 +407,11 @@ private:
     quilo_hasher *const *hashers_;
     const void *const *data_;
     const size_t *lens_;
-    size_t base_ = 0, n_ = 0;
+    size_t n_ = 0;
     Mask done_ = 0;
+    quilo_hasher *hasher_[kWindow];  // the window's entries of the three arrays
+    const uint8_t *bytes_[kWindow];
+    size_t len_[kWindow];
     size_t after_[kWindow];  // the window's earlier update of the same hasher, or itself
 };
 

@@ -39,7 +39,7 @@ struct Fields {
     uint32_t magic;
     int32_t hashbitlen;
     uint32_t block_bits;
-    uint8_t engine;
+    uint8_t engine;  // an EngineId; kEngineCount for another machine's engine
 };
 
 Fields read_fields(const quilo_hasher *h);

@@ -135,6 +135,67 @@ TEST_P(LibquiloMany, StreamingInRandomPiecesMatchesOneHashPerMessage) {
     free(arena);
 }
 
+// A hasher whose state bytes were damaged (or crafted: restored from
+// storage nobody checked) may hash wrongly itself, but must never change a
+// hasher that shares lanes with it. Each damage sits in each lane of calls
+// of two to four hashers; the sound ones must give the digests they give
+// alone. Every state byte >= 16 once made the packed avx512 kernel carry
+// bits into the neighbour's nibbles.
+TEST_P(LibquiloMany, ADamagedHasherNeverChangesTheHashersBesideIt) {
+    struct Damage {
+        const char *what;
+        std::function<void(uint8_t *state, size_t n)> apply;
+    };
+    const Damage damages[] = {
+        {"every state byte | 0xF0", [](uint8_t *s, size_t n) { for (size_t i = 0; i < n; ++i) s[i] |= 0xF0; }},
+        {"every state byte 0xFF", [](uint8_t *s, size_t n) { memset(s, 0xFF, n); }},
+        {"random state bytes", [](uint8_t *s, size_t n) {
+             const std::vector<uint8_t> junk = make_bytes(n, Fill::Random, 0xDA);
+             memcpy(s, junk.data(), n);
+         }},
+    };
+    for (const Variant &v : kVariants) {
+        const size_t rate = v.rate_bits / 8, out = v.hashbitlen / 8;
+        // Prefixes that leave part of a block buffered, then three blocks more.
+        const std::vector<uint8_t> piece = make_bytes(3 * rate + 5, Fill::Random, v.hashbitlen);
+        std::vector<quilo_hasher> sound(4);
+        std::vector<Digest> alone(4, Digest(out));
+        for (size_t k = 0; k < 4; ++k) {
+            const std::vector<uint8_t> prefix = make_bytes(rate + 7 * k, Fill::Random, 100 + k);
+            ASSERT_EQ(lib_->init(&sound[k], v.hashbitlen), QUILO_OK);
+            ASSERT_EQ(lib_->update(&sound[k], prefix.data(), prefix.size()), QUILO_OK);
+            quilo_hasher h = sound[k];
+            ASSERT_EQ(lib_->update(&h, piece.data(), piece.size()), QUILO_OK);
+            ASSERT_EQ(lib_->final(&h, alone[k].data()), QUILO_OK);
+        }
+        for (const Damage &d : damages) {
+            for (size_t lanes = 2; lanes <= 4; ++lanes) {
+                for (size_t bad = 0; bad < lanes; ++bad) {
+                    SCOPED_TRACE(std::to_string(v.hashbitlen) + ", " + d.what + ", hasher " + std::to_string(bad) +
+                                 " of " + std::to_string(lanes));
+                    std::vector<quilo_hasher> hs(sound.begin(), sound.begin() + lanes);
+                    d.apply(hs[bad].state_, sizeof hs[bad].state_);
+                    std::vector<quilo_hasher *> named;
+                    for (quilo_hasher &h : hs) {
+                        named.push_back(&h);
+                    }
+                    const std::vector<const void *> data(lanes, piece.data());
+                    const std::vector<size_t> lens(lanes, piece.size());
+                    ASSERT_EQ(lib_->update_many(named.data(), lanes, data.data(), lens.data()), QUILO_OK);
+                    for (size_t k = 0; k < lanes; ++k) {
+                        if (k == bad) {
+                            continue;
+                        }
+                        Digest got(out);
+                        ASSERT_EQ(lib_->final(&hs[k], got.data()), QUILO_OK);
+                        EXPECT_EQ(got, alone[k]) << "hasher " << k << " was changed by its neighbour";
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_P(LibquiloMany, EveryErrorCodeWritesNothing) {
     const Libquilo &q = *lib_;
     uint8_t msg[4] = {1, 2, 3, 4};

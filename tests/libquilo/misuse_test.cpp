@@ -5,7 +5,9 @@
 // byte read past the message or written past the digest, exactly its
 // exports, and the engine choice when the asked-for engine cannot run.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
@@ -118,6 +120,58 @@ TEST_P(LibquiloMisuse, NoByteReadPastTheMessageOrWrittenPastTheDigest) {
                 ASSERT_EQ(lib_->init(&h, v.hashbitlen), QUILO_OK);
                 ASSERT_EQ(lib_->update_bits(&h, msg.data(), 8 * len - 3), QUILO_OK);
                 ASSERT_EQ(lib_->final(&h, digest.data()), QUILO_OK);
+            }
+        }
+    }
+}
+
+// A length no buffer can have (a caller's bug) must not wrap a length check:
+// the call may read past the message, as any over-long update does, but
+// never write past the hasher. In a child process, a hasher with bytes
+// buffered sits against an inaccessible page; the first fault must be the
+// read of the page right after the message.
+uint8_t *g_message_end;
+size_t g_page;
+
+void exit_by_fault_address(int, siginfo_t *info, void *) {
+    const uint8_t *at = static_cast<const uint8_t *>(info->si_addr);
+    _exit(at >= g_message_end && at < g_message_end + g_page ? 0 : 1);
+}
+
+TEST_P(LibquiloMisuse, ALengthNearSizeMaxReadsPastTheMessageButNeverWritesPastTheHasher) {
+    const Libquilo &q = *lib_;
+    struct Call {
+        const char *what;
+        std::function<int32_t(quilo_hasher *, const void *, size_t)> update;
+    };
+    const Call calls[] = {
+        {"update", [&](quilo_hasher *h, const void *p, size_t n) { return q.update(h, p, n); }},
+        {"update_many", [&](quilo_hasher *h, const void *p, size_t n) { return q.update_many(&h, 1, &p, &n); }},
+    };
+    for (const Call &c : calls) {
+        for (const Variant &v : kVariants) {
+            // filled + n wraps to 0 and to 9.
+            for (size_t n : {SIZE_MAX - 9, SIZE_MAX}) {
+                SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(v.hashbitlen) + ", SIZE_MAX - " +
+                             std::to_string(SIZE_MAX - n));
+                const auto child = [&] {
+                    GuardedBuffer message(4096), hasher(sizeof(quilo_hasher));
+                    memset(message.data(), 0x3C, message.size());
+                    g_message_end = message.data() + message.size();
+                    g_page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+                    quilo_hasher *h = reinterpret_cast<quilo_hasher *>(hasher.data());
+                    if (q.init(h, v.hashbitlen) != QUILO_OK || q.update(h, message.data(), 10) != QUILO_OK) {
+                        _exit(2);
+                    }
+                    struct sigaction sa = {};
+                    sa.sa_sigaction = exit_by_fault_address;
+                    sa.sa_flags = SA_SIGINFO;
+                    sigaction(SIGSEGV, &sa, nullptr);
+                    sigaction(SIGBUS, &sa, nullptr);
+                    c.update(h, message.data(), n);
+                    _exit(3);
+                };
+                EXPECT_EXIT(child(), ::testing::ExitedWithCode(0), "");
             }
         }
     }

@@ -3,13 +3,19 @@
 
 // What a hash leaves on the stack: after a call returns, the stack below the
 // caller must hold neither the message's last bytes (the padded tail block)
-// nor the final state in nibble form (the digest's bytes, one nibble a byte),
-// which spill slots and stack copies of the state would keep.
+// nor the final state in nibble form (the digest's bytes, one nibble a byte,
+// in the plain order or the NEON engines' interleaved halves), which spill
+// slots and stack copies of the state would keep.
 //
 // The probe reads the stack region the library's frames used, through a
 // large uninitialised array in a function called right after the hash from
-// the same caller. Only meaningful without sanitizers, which move frames.
+// the same caller. For libquilo, a lazy symbol binding comes first, as the
+// caller's next call into a shared library may bring: it saves the vector
+// registers to that stack, so what the engines leave in registers shows
+// too. Only meaningful without sanitizers, which move frames.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -37,6 +43,27 @@ __attribute__((noinline)) void probe_stack(std::vector<uint8_t> &out) {
 
 __attribute__((noinline)) void run_hash(const std::function<void()> &hash) { hash(); }
 
+// lazy_binding.cpp, loaded afresh so that its call is bound again.
+class LazyBinding {
+public:
+    LazyBinding() : handle_(dlopen(QUILO_LAZY_BINDING_PATH, RTLD_LAZY | RTLD_LOCAL)) {
+        if (handle_ == nullptr) {
+            ADD_FAILURE() << "dlopen " << QUILO_LAZY_BINDING_PATH << ": " << dlerror();
+            abort();
+        }
+        call_ = reinterpret_cast<long (*)(void)>(dlsym(handle_, "quilo_test_lazy_call"));
+    }
+    ~LazyBinding() { dlclose(handle_); }
+    LazyBinding(const LazyBinding &) = delete;
+    LazyBinding &operator=(const LazyBinding &) = delete;
+
+    void call() const { call_(); }
+
+private:
+    void *handle_;
+    long (*call_)(void);
+};
+
 bool contains(const std::vector<uint8_t> &hay, const uint8_t *needle, size_t n) {
     return std::search(hay.begin(), hay.end(), needle, needle + n) != hay.end();
 }
@@ -51,20 +78,69 @@ std::vector<uint8_t> secret_message() {
     return msg;
 }
 
-// Runs `hash` (which writes `digest`), then checks the stack for the
-// message's tail and for the first 16 digest bytes in nibble form.
-void expect_clean_stack(const std::function<void(std::vector<uint8_t> &)> &hash, size_t digest_bytes) {
+enum class Registers { Ignored, Saved };
+
+// Runs `hash` (which writes `digest`), then, when asked, a lazy binding that
+// saves the vector registers, then looks on the stack for the message's tail
+// and for the first digest bytes in nibble form: 16 bytes in the plain
+// order, and word 0 (8 bytes) as the NEON engines hold it, byte 2 i nibble
+// i of the upper half and byte 2 i + 1 nibble i of the lower. Returns what
+// it found, empty if nothing.
+std::string residue(const std::function<void(std::vector<uint8_t> &)> &hash, size_t digest_bytes,
+                        Registers registers = Registers::Ignored) {
     const std::vector<uint8_t> msg = secret_message();
     std::vector<uint8_t> digest(digest_bytes), stack;
+    std::unique_ptr<LazyBinding> lazy;
+    if (registers == Registers::Saved) {
+        lazy = std::make_unique<LazyBinding>();  // loading takes stack too: before the hash
+    }
     run_hash([&] { hash(digest); });
+    if (lazy) {
+        lazy->call();
+    }
     probe_stack(stack);
-    uint8_t nibbles[32];
+    uint8_t nibbles[32], neon_word0[16];
     for (int i = 0; i < 16; ++i) {
         nibbles[2 * i] = digest[i] >> 4;
         nibbles[2 * i + 1] = digest[i] & 15;
     }
-    EXPECT_FALSE(contains(stack, msg.data() + msg.size() - 32, 32)) << "the message's tail is left on the stack";
-    EXPECT_FALSE(contains(stack, nibbles, sizeof nibbles)) << "the final state is left on the stack";
+    for (int i = 0; i < 8; ++i) {
+        neon_word0[2 * i] = nibbles[i];
+        neon_word0[2 * i + 1] = nibbles[8 + i];
+    }
+    std::string found;
+    if (contains(stack, msg.data() + msg.size() - 32, 32)) {
+        found += " the message's tail";
+    }
+    if (contains(stack, nibbles, sizeof nibbles)) {
+        found += " the final state";
+    }
+    if (contains(stack, neon_word0, sizeof neon_word0)) {
+        found += " the final state (NEON form)";
+    }
+    return found;
+}
+
+// The check of registers sees what it looks for: bytes a copy leaves in
+// vector registers are on the stack after the lazy binding. (It fails where
+// LD_BIND_NOW or a link with -z now binds everything at load.)
+TEST(StackResidueProbe, ALazyBindingPutsTheVectorRegistersWhereTheProbeLooks) {
+#if !defined(__x86_64__) && !defined(__aarch64__)
+    GTEST_SKIP() << "known only for x86-64 and AArch64: which registers a binding saves, and memcpy copies through";
+#endif
+    std::vector<uint8_t> from(256), to(256), stack;
+    for (size_t i = 0; i < from.size(); ++i) {
+        from[i] = static_cast<uint8_t>(0xC3 ^ (i * 53 + 11));
+    }
+    void *(*volatile copy)(void *, const void *, size_t) = memcpy;
+    LazyBinding lazy;
+    copy(to.data(), from.data(), from.size());
+    lazy.call();
+    probe_stack(stack);
+    // The first and the last vector of the copy, whatever their width.
+    EXPECT_TRUE(contains(stack, from.data(), 16) || contains(stack, from.data() + 240, 16))
+        << "no register contents on the stack after a lazy binding"
+        << (getenv("LD_BIND_NOW") != nullptr ? " (LD_BIND_NOW is set: unset it)" : "");
 }
 
 class StackResidue : public ::testing::TestWithParam<int32_t> {};
@@ -77,11 +153,12 @@ TEST_P(StackResidue, VectorLibrariesLeaveNoMessageOrState) {
         }
         SCOPED_TRACE(info.name);
         LoadedLibrary lib(info);
-        expect_clean_stack(
-            [&](std::vector<uint8_t> &digest) {
-                lib.crypt_hash()(GetParam(), msg.data(), 8 * msg.size(), digest.data());
-            },
-            GetParam() / 8);
+        EXPECT_EQ(residue(
+                      [&](std::vector<uint8_t> &digest) {
+                          lib.crypt_hash()(GetParam(), msg.data(), 8 * msg.size(), digest.data());
+                      },
+                      GetParam() / 8),
+                  "");
     }
 }
 
@@ -93,17 +170,29 @@ TEST_P(StackResidue, LibquiloLeavesNoMessageOrStateOnAnyEngine) {
         }
         SCOPED_TRACE(engine);
         Libquilo lib(engine);
-        expect_clean_stack(
-            [&](std::vector<uint8_t> &digest) { lib.hash(GetParam(), msg.data(), msg.size(), digest.data()); },
-            GetParam() / 8);
+        EXPECT_EQ(residue([&](std::vector<uint8_t> &digest) {
+                      lib.hash(GetParam(), msg.data(), msg.size(), digest.data());
+                  }, GetParam() / 8, Registers::Saved),
+                  "")
+            << "after quilo_hash";
         quilo_hasher h;
-        expect_clean_stack(
-            [&](std::vector<uint8_t> &digest) {
-                lib.init(&h, GetParam());
-                lib.update(&h, msg.data(), msg.size());
-                lib.final(&h, digest.data());
-            },
-            GetParam() / 8);
+        EXPECT_EQ(residue([&](std::vector<uint8_t> &digest) {
+                      lib.init(&h, GetParam());
+                      lib.update(&h, msg.data(), msg.size());
+                      lib.final(&h, digest.data());
+                  }, GetParam() / 8, Registers::Saved),
+                  "")
+            << "after init, update and final";
+        // Four messages, so that the engines with lanes run them.
+        const void *data[4] = {msg.data(), msg.data(), msg.data(), msg.data()};
+        const size_t lens[4] = {msg.size(), msg.size(), msg.size(), msg.size()};
+        std::vector<uint8_t> digests(4 * GetParam() / 8);
+        EXPECT_EQ(residue([&](std::vector<uint8_t> &digest) {
+                      lib.hash_many(GetParam(), 4, data, lens, digests.data());
+                      digest.assign(digests.end() - GetParam() / 8, digests.end());
+                  }, GetParam() / 8, Registers::Saved),
+                  "")
+            << "after hash_many";
     }
 }
 

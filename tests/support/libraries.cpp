@@ -8,6 +8,8 @@
 
 #include <cstdlib>
 
+#include "processor.h"
+
 namespace quilo_test {
 
 const std::vector<LibraryInfo> &built_libraries() {
@@ -31,8 +33,10 @@ const LibraryInfo &library_named(const std::string &name) {
 }
 
 const LibraryInfo &checking_library() {
+    // The fast library needs AVX2; an x86-64 without it checks against the
+    // reference, which runs everywhere.
     for (const LibraryInfo &info : built_libraries()) {
-        if (info.name == "fast") {
+        if (info.name == "fast" && processor_runs("avx2")) {
             return info;
         }
     }

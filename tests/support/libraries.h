@@ -32,7 +32,7 @@ const std::vector<LibraryInfo> &built_libraries();
 const LibraryInfo &library_named(const std::string &name);
 
 // The library whose CryptHash other code is checked against: the fast one
-// where the build has it, else the reference.
+// where the build has it and the processor runs it, else the reference.
 const LibraryInfo &checking_library();
 
 // A dlopen handle that closes itself; aborts the test on failure.
