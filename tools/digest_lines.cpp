@@ -5,6 +5,8 @@
 
 #include <string.h>
 
+#include "quilo_hasher.h"
+
 namespace quilosum {
 namespace {
 
@@ -155,36 +157,31 @@ bool parse_plain(const std::string &s, int32_t required_bits, NameForm &form, Ch
 
 }  // namespace
 
-std::string to_lower_hex(const std::vector<uint8_t> &bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(2 * bytes.size());
-    for (const uint8_t b : bytes) {
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
-    return hex;
-}
-
 void write_digest_line(FILE *out, const LineStyle &style, int32_t hashbitlen, const std::string &name,
-                       const std::vector<uint8_t> &digest) {
-    const std::string hex = to_lower_hex(digest);
+                       const uint8_t *digest, size_t digest_size) {
+    static const char kDigits[] = "0123456789abcdef";
+    char hex[2 * QUILO_MAX_DIGEST_BYTES + 1];
+    for (size_t i = 0; i < digest_size; ++i) {
+        hex[2 * i] = kDigits[digest[i] >> 4];
+        hex[2 * i + 1] = kDigits[digest[i] & 15];
+    }
+    hex[2 * digest_size] = '\0';
     const bool escape = !style.zero && needs_escape(name);
     if (escape && style.form != OutputForm::NoNames) {
         putc('\\', out);
     }
     switch (style.form) {
     case OutputForm::Plain:
-        fprintf(out, "%s %c", hex.c_str(), style.binary_mark ? '*' : ' ');
+        fprintf(out, "%s %c", hex, style.binary_mark ? '*' : ' ');
         escape ? write_escaped(out, name) : (void)fputs(name.c_str(), out);
         break;
     case OutputForm::Tag:
         fprintf(out, "Quilo-%d (", hashbitlen);
         escape ? write_escaped(out, name) : (void)fputs(name.c_str(), out);
-        fprintf(out, ") = %s", hex.c_str());
+        fprintf(out, ") = %s", hex);
         break;
     case OutputForm::NoNames:
-        fputs(hex.c_str(), out);
+        fputs(hex, out);
         break;
     }
     putc(style.zero ? '\0' : '\n', out);

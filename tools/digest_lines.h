@@ -16,8 +16,6 @@
 
 namespace quilosum {
 
-std::string to_lower_hex(const std::vector<uint8_t> &bytes);
-
 struct LineStyle {
     OutputForm form = OutputForm::Plain;
     bool zero = false;         // end lines with NUL, names unescaped
@@ -29,7 +27,7 @@ struct LineStyle {
 // backslash, newline or carriage return is escaped and the line starts with
 // a backslash.
 void write_digest_line(FILE *out, const LineStyle &style, int32_t hashbitlen, const std::string &name,
-                       const std::vector<uint8_t> &digest);
+                       const uint8_t *digest, size_t digest_size);
 
 // Writes "NAME: " for a check result. As sha512sum does, only a name with a
 // newline in it is escaped (with a leading backslash).
