@@ -85,9 +85,15 @@ private:
         std::vector<CheckLine> entries(lines.size());
         std::vector<LineKind> kinds(lines.size());
         for (size_t i = 0; i < lines.size(); ++i) {
-            kinds[i] = lines[i].too_long ? LineKind::Malformed
+            kinds[i] = lines[i].too_long ? parse_long_check_line(lines[i].long_line, required_bits, form_, entries[i])
                                          : parse_check_line(lines[i].text, required_bits, form_, entries[i]);
-            jobs[i].skip = kinds[i] != LineKind::Entry;
+            // As sha512sum: "-" in a list read from standard input would
+            // read the rest of the list.
+            if (kinds[i] == LineKind::Entry && list_ == "-" && entries[i].name == "-") {
+                kinds[i] = LineKind::Malformed;
+            }
+            // A name longer than any path fails at open; it is not tried.
+            jobs[i].skip = kinds[i] != LineKind::Entry || entries[i].name_cut;
             jobs[i].name = entries[i].name;
             jobs[i].hashbitlen = entries[i].hashbitlen;
         }
@@ -110,13 +116,15 @@ private:
             }
             ++tally_.entries;
             const std::string &name = entries[i].name;
-            if (!r.ok) {
-                if (opts_.ignore_missing && r.missing()) {
+            const bool cut = entries[i].name_cut;
+            if (cut || !r.ok) {
+                if (!cut && opts_.ignore_missing && r.missing()) {
                     return;
                 }
                 ++tally_.unreadable;
                 fflush(stdout);
-                fprintf(stderr, "quilosum: %s: %s\n", quote_name(name).c_str(), failure_text(r, limit).c_str());
+                const std::string why = cut ? error_text(ENAMETOOLONG) : failure_text(r, limit);
+                fprintf(stderr, "quilosum: %s: %s\n", quote_name(name).c_str(), why.c_str());
                 if (!status_only) {
                     write_check_name(stdout, name);
                     fputs("FAILED open or read\n", stdout);
