@@ -151,19 +151,20 @@ TEST_F(SharedStreams, ClosedStandardDescriptors) {
 // opened, named twice: it is read in turn like any stream (the first name
 // gets the bytes, the second what is left), not by two lockstep lanes at
 // once. The swap waits until quilosum has the big file open, so its start
-// is past; the big file keeps the threads busy meanwhile.
+// is past; the big file, named twelve times, keeps both threads busy for a
+// few lockstep rounds meanwhile.
 TEST_F(SharedStreams, NameThatBecomesAFifo) {
     // The big file's line from a plain run: the reference library would
     // take long over 32 MiB.
     const RunResult plain = run("head -c 32M /dev/urandom > big32 && $Q big32");
     ASSERT_EQ(plain.status, 0) << plain.err;
     std::string expected, names;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 12; ++k) {
         expected += plain.out;
         names += " big32";
     }
     expected += line("x", big_) + line("x", {});
-    for (int rep = 0; rep < 3; ++rep) {
+    for (int rep = 0; rep < 2; ++rep) {
         const RunResult r = run(
             "rm -f x && cp a x && { $Q -j 2" + names + " x x > out & q=$!; }"
             " && until ls -l /proc/$q/fd 2>/dev/null | grep -q big32; do sleep 0.01; done"
