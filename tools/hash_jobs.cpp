@@ -5,14 +5,18 @@
 
 #include <dirent.h>
 #include <errno.h>
+#include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <memory>
@@ -622,9 +626,26 @@ private:
         std::unique_lock<std::mutex> lock(print_mutex_);
         awaited_.store(i);
         while (done_[i].load() == 0) {
-            printed_.wait(lock);
+            if (printed_.wait_for(lock, std::chrono::milliseconds(100)) == std::cv_status::timeout) {
+                end_if_reader_gone();
+            }
         }
         awaited_.store(kNone);
+    }
+
+    // The next line would end the run with SIGPIPE when the output is a
+    // pipe that nobody reads any more (quilosum big... | head -1); it ends
+    // now rather than after the hashing the line waits for. Where SIGPIPE
+    // is ignored the run goes on, and that line's write fails.
+    void end_if_reader_gone() {
+        if (!output_is_pipe_ || reader_gone_) {
+            return;
+        }
+        struct pollfd p = {STDOUT_FILENO, 0, 0};
+        if (poll(&p, 1, 0) == 1 && (p.revents & POLLERR) != 0) {
+            reader_gone_ = true;
+            raise(SIGPIPE);
+        }
     }
 
     static constexpr size_t kNone = SIZE_MAX;
@@ -648,6 +669,11 @@ private:
     std::mutex print_mutex_;
     std::condition_variable printed_;
     std::atomic<size_t> awaited_{kNone};
+    const bool output_is_pipe_ = [] {
+        struct stat st;
+        return fstat(STDOUT_FILENO, &st) == 0 && S_ISFIFO(st.st_mode);
+    }();
+    bool reader_gone_ = false;
 };
 
 }  // namespace
