@@ -73,6 +73,11 @@ bool Input::open(const std::string &name) {
         close();
         return false;
     }
+    if (owns_fd_) {
+        // Reads wait again, as they would have: some files that call
+        // themselves regular block too (/proc/kmsg).
+        fcntl(fd_, F_SETFL, 0);
+    }
     stream_ = name == "-" || !(S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
     has_size_ = S_ISREG(st.st_mode);
     if (has_size_) {
@@ -81,8 +86,6 @@ bool Input::open(const std::string &name) {
         if (st.st_size - start >= kAdviseFrom) {
             posix_fadvise(fd_, start, 0, POSIX_FADV_SEQUENTIAL);
         }
-    } else if (owns_fd_) {
-        fcntl(fd_, F_SETFL, 0);  // reads wait again, as they would have
     }
     await_writer_ = owns_fd_ && S_ISFIFO(st.st_mode);
     if (S_ISFIFO(st.st_mode)) {
