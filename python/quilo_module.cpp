@@ -12,13 +12,13 @@
 #define PY_SSIZE_T_CLEAN
 #include <Python.h>
 
+#include <pthread.h>
 #include <stdint.h>
 #include <string.h>
 
 #include <memory>
-#include <mutex>
+#include <mutex>  // std::lock_guard
 #include <new>
-#include <vector>
 
 #include "quilo_hasher.h"
 
@@ -44,13 +44,30 @@ PyTypeObject *g_hash_type;
 
 // A hash object. The hasher lives in the room allocated after the struct,
 // at its first address aligned for quilo_hasher.
+// A mutex whose operations cannot throw: std::mutex::lock may throw
+// std::system_error, and no C++ exception may unwind through the
+// interpreter. A default pthread mutex fails only when misused.
+class Mutex {
+public:
+    Mutex() { pthread_mutex_init(&m_, nullptr); }
+    ~Mutex() { pthread_mutex_destroy(&m_); }
+    Mutex(const Mutex &) = delete;
+    Mutex &operator=(const Mutex &) = delete;
+    void lock() noexcept { pthread_mutex_lock(&m_); }
+    bool try_lock() noexcept { return pthread_mutex_trylock(&m_) == 0; }
+    void unlock() noexcept { pthread_mutex_unlock(&m_); }
+
+private:
+    pthread_mutex_t m_;
+};
+
 struct QuiloObject {
     PyObject_HEAD
     quilo_hasher *h;
     const Variant *variant;
     // Taken around every use of the hasher: a thread hashing a large input
     // runs without the GIL, and nothing else may touch the hasher meanwhile.
-    std::mutex mutex;
+    Mutex mutex;
 };
 
 constexpr Py_ssize_t kObjectSize = sizeof(QuiloObject) + alignof(quilo_hasher) - 1 + sizeof(quilo_hasher);
@@ -60,7 +77,7 @@ constexpr Py_ssize_t kObjectSize = sizeof(QuiloObject) + alignof(quilo_hasher) -
 // thread, so a wait, when there is one, happens without the GIL.
 class Lock {
 public:
-    explicit Lock(std::mutex &m) : m_(m) {
+    explicit Lock(Mutex &m) : m_(m) {
         if (!m_.try_lock()) {
             Py_BEGIN_ALLOW_THREADS
             m_.lock();
@@ -72,7 +89,7 @@ public:
     Lock &operator=(const Lock &) = delete;
 
 private:
-    std::mutex &m_;
+    Mutex &m_;
 };
 
 // The bytes of an object with the buffer interface, held for the life of
@@ -134,7 +151,7 @@ QuiloObject *allocate(const Variant &v) {
     const uintptr_t align = alignof(quilo_hasher);
     self->h = reinterpret_cast<quilo_hasher *>((room + align - 1) & ~(align - 1));
     self->variant = &v;
-    new (&self->mutex) std::mutex();
+    new (&self->mutex) Mutex();
     return self;
 }
 
@@ -143,7 +160,7 @@ void hash_dealloc(PyObject *obj) {
     PyTypeObject *type = Py_TYPE(obj);
     // The hasher holds message bytes; they may be secret.
     explicit_bzero(self->h, sizeof *self->h);
-    self->mutex.~mutex();
+    self->mutex.~Mutex();
     PyObject_Free(obj);
     Py_DECREF(type);
 }
@@ -154,7 +171,7 @@ bool absorb(QuiloObject *self, const void *p, uint64_t bits, size_t bytes) {
     if (bytes >= kReleaseGilBytes) {
         Py_BEGIN_ALLOW_THREADS
         {
-            std::lock_guard<std::mutex> lock(self->mutex);
+            std::lock_guard<Mutex> lock(self->mutex);
             status = quilo_hasher_update_bits(self->h, p, bits);
         }
         Py_END_ALLOW_THREADS
@@ -439,6 +456,55 @@ PyObject *module_new(PyObject *, PyObject *const *args, Py_ssize_t nargs, PyObje
     return v == nullptr ? nullptr : make(*v, arg[1]);
 }
 
+// The digests of the items of a tuple, as a list. Allocates with new
+// (std::nothrow): a C++ exception must never unwind through the
+// interpreter, and running out of memory is a MemoryError.
+PyObject *hash_items(const Variant &v, PyObject *items) {
+    const size_t count = static_cast<size_t>(PyTuple_GET_SIZE(items));
+    const size_t out = static_cast<size_t>(v.bits / 8);
+    if (count > SIZE_MAX / out) {
+        return PyErr_NoMemory();
+    }
+    std::unique_ptr<ByteView[]> views(new (std::nothrow) ByteView[count]);
+    std::unique_ptr<const void *[]> data(new (std::nothrow) const void *[count]);
+    std::unique_ptr<size_t[]> lens(new (std::nothrow) size_t[count]);
+    std::unique_ptr<uint8_t[]> digests(new (std::nothrow) uint8_t[count * out]);
+    if (count > 0 && (views == nullptr || data == nullptr || lens == nullptr || digests == nullptr)) {
+        return PyErr_NoMemory();
+    }
+    size_t total = 0;
+    for (size_t i = 0; i < count; ++i) {
+        if (!views[i].open(PyTuple_GET_ITEM(items, static_cast<Py_ssize_t>(i)))) {
+            return nullptr;
+        }
+        data[i] = views[i].data();
+        lens[i] = views[i].size();
+        total += lens[i];
+    }
+    int32_t status;
+    if (total >= kReleaseGilBytes) {
+        Py_BEGIN_ALLOW_THREADS
+        status = quilo_hash_many(v.bits, count, data.get(), lens.get(), digests.get());
+        Py_END_ALLOW_THREADS
+    } else {
+        status = quilo_hash_many(v.bits, count, data.get(), lens.get(), digests.get());
+    }
+    if (!check(status)) {
+        return nullptr;
+    }
+    PyObject *result = PyList_New(static_cast<Py_ssize_t>(count));
+    for (size_t i = 0; result != nullptr && i < count; ++i) {
+        PyObject *digest = PyBytes_FromStringAndSize(reinterpret_cast<const char *>(digests.get() + i * out),
+                                                     static_cast<Py_ssize_t>(out));
+        if (digest == nullptr) {
+            Py_CLEAR(result);
+            break;
+        }
+        PyList_SET_ITEM(result, static_cast<Py_ssize_t>(i), digest);
+    }
+    return result;
+}
+
 // hash_many(buffers, name='quilo_512'): the digests of many messages in one
 // call (quilo_hash_many), which runs up to four of them in lockstep where
 // the engine can. Every buffer is held until the end, so the bytes stay put
@@ -457,48 +523,26 @@ PyObject *module_hash_many(PyObject *, PyObject *const *args, Py_ssize_t nargs, 
     if (arg[1] != nullptr && (v = variant_named(arg[1])) == nullptr) {
         return nullptr;
     }
-    PyObject *items = PySequence_Fast(arg[0], "hash_many() takes an iterable of bytes-like objects");
+    // A tuple of its own: PySequence_Fast hands back a list itself, and an
+    // item's __buffer__ (Python code since 3.12) may shorten or clear that
+    // list while the loop below walks it.
+    PyObject *items;
+    if (PyList_CheckExact(arg[0]) || PyTuple_CheckExact(arg[0])) {
+        items = PySequence_Tuple(arg[0]);
+    } else {
+        PyObject *iterator = PyObject_GetIter(arg[0]);
+        if (iterator == nullptr) {
+            PyErr_SetString(PyExc_TypeError, "hash_many() takes an iterable of bytes-like objects");
+            return nullptr;
+        }
+        items = PySequence_Tuple(iterator);
+        Py_DECREF(iterator);
+    }
     if (items == nullptr) {
         return nullptr;
     }
-    const size_t count = static_cast<size_t>(PySequence_Fast_GET_SIZE(items));
-    std::unique_ptr<ByteView[]> views(new ByteView[count]);
-    std::vector<const void *> data(count);
-    std::vector<size_t> lens(count);
-    size_t total = 0;
-    for (size_t i = 0; i < count; ++i) {
-        if (!views[i].open(PySequence_Fast_GET_ITEM(items, static_cast<Py_ssize_t>(i)))) {
-            Py_DECREF(items);
-            return nullptr;
-        }
-        data[i] = views[i].data();
-        lens[i] = views[i].size();
-        total += lens[i];
-    }
-    const size_t out = static_cast<size_t>(v->bits / 8);
-    std::vector<uint8_t> digests(count * out);
-    int32_t status;
-    if (total >= kReleaseGilBytes) {
-        Py_BEGIN_ALLOW_THREADS
-        status = quilo_hash_many(v->bits, count, data.data(), lens.data(), digests.data());
-        Py_END_ALLOW_THREADS
-    } else {
-        status = quilo_hash_many(v->bits, count, data.data(), lens.data(), digests.data());
-    }
+    PyObject *result = hash_items(*v, items);
     Py_DECREF(items);
-    if (!check(status)) {
-        return nullptr;
-    }
-    PyObject *result = PyList_New(static_cast<Py_ssize_t>(count));
-    for (size_t i = 0; result != nullptr && i < count; ++i) {
-        PyObject *digest =
-            PyBytes_FromStringAndSize(reinterpret_cast<const char *>(digests.data() + i * out), static_cast<Py_ssize_t>(out));
-        if (digest == nullptr) {
-            Py_CLEAR(result);
-            break;
-        }
-        PyList_SET_ITEM(result, static_cast<Py_ssize_t>(i), digest);
-    }
     return result;
 }
 

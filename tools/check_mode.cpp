@@ -6,6 +6,8 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -13,6 +15,7 @@
 
 #include "digest_lines.h"
 #include "hash_jobs.h"
+#include "input.h"
 #include "list_reader.h"
 #include "quote.h"
 
@@ -44,7 +47,13 @@ public:
         : lib_(lib), opts_(opts), threads_(threads), list_(list), form_(form) {}
 
     bool run() {
-        const int fd = list_ == "-" ? STDIN_FILENO : open(list_.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = list_ == "-" ? STDIN_FILENO : open(list_.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fd != STDIN_FILENO && fstat(fd, &st) == 0 && is_stand_in(st)) {
+            close(fd);  // a name for a standard descriptor that was closed
+            fd = -1;
+            errno = ENOENT;
+        }
         if (fd < 0) {
             fprintf(stderr, "quilosum: %s: %s\n", quote_name(list_).c_str(), error_text(errno).c_str());
             return false;
@@ -55,7 +64,6 @@ public:
         do {
             more = reader.next_batch(batch);
             check_batch(batch);
-            fflush(stdout);  // results as their lines arrive
         } while (more);
         if (fd != STDIN_FILENO) {
             close(fd);
@@ -77,16 +85,23 @@ private:
         std::vector<CheckLine> entries(lines.size());
         std::vector<LineKind> kinds(lines.size());
         for (size_t i = 0; i < lines.size(); ++i) {
-            kinds[i] = lines[i].too_long ? LineKind::Malformed
+            kinds[i] = lines[i].too_long ? parse_long_check_line(lines[i].long_line, required_bits, form_, entries[i])
                                          : parse_check_line(lines[i].text, required_bits, form_, entries[i]);
-            jobs[i].skip = kinds[i] != LineKind::Entry;
+            // As sha512sum: "-" in a list read from standard input would
+            // read the rest of the list.
+            if (kinds[i] == LineKind::Entry && list_ == "-" && entries[i].name == "-") {
+                kinds[i] = LineKind::Malformed;
+            }
+            // A name longer than any path fails at open; it is not tried.
+            jobs[i].skip = kinds[i] != LineKind::Entry || entries[i].name_cut;
             jobs[i].name = entries[i].name;
             jobs[i].hashbitlen = entries[i].hashbitlen;
         }
         const size_t first_line = line_number_ + 1;
         line_number_ += lines.size();
         const bool status_only = opts_.verbosity == Verbosity::Status;
-        run_jobs(lib_, jobs, BitLimit{opts_.has_bits, opts_.bits}, threads_, [&](size_t i, const HashResult &r) {
+        const BitLimit limit{opts_.has_bits, opts_.bits};
+        run_jobs(lib_, jobs, limit, threads_, [&](size_t i, const HashResult &r) {
             if (kinds[i] == LineKind::Ignored) {
                 return;
             }
@@ -101,24 +116,30 @@ private:
             }
             ++tally_.entries;
             const std::string &name = entries[i].name;
-            if (!r.ok) {
-                if (opts_.ignore_missing && r.missing) {
+            const bool cut = entries[i].name_cut;
+            if (cut || !r.ok) {
+                if (!cut && opts_.ignore_missing && r.missing()) {
                     return;
                 }
                 ++tally_.unreadable;
                 fflush(stdout);
-                fprintf(stderr, "quilosum: %s: %s\n", quote_name(name).c_str(), r.error.c_str());
+                const std::string why = cut ? error_text(ENAMETOOLONG) : failure_text(r, limit);
+                fprintf(stderr, "quilosum: %s: %s\n", quote_name(name).c_str(), why.c_str());
                 if (!status_only) {
                     write_check_name(stdout, name);
                     fputs("FAILED open or read\n", stdout);
+                    fflush(stdout);
                 }
                 return;
             }
-            const bool match = r.digest == entries[i].digest;
+            const std::vector<uint8_t> &want = entries[i].digest;
+            const bool match = r.digest_size == want.size() && memcmp(r.digest, want.data(), want.size()) == 0;
             ++(match ? tally_.matched : tally_.mismatched);
             if (!status_only && !(match && opts_.verbosity == Verbosity::Quiet)) {
+                // Each line as soon as it is known, as sha512sum writes them.
                 write_check_name(stdout, name);
                 fputs(match ? "OK\n" : "FAILED\n", stdout);
+                fflush(stdout);
             }
         });
     }

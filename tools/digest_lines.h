@@ -16,8 +16,6 @@
 
 namespace quilosum {
 
-std::string to_lower_hex(const std::vector<uint8_t> &bytes);
-
 struct LineStyle {
     OutputForm form = OutputForm::Plain;
     bool zero = false;         // end lines with NUL, names unescaped
@@ -29,7 +27,7 @@ struct LineStyle {
 // backslash, newline or carriage return is escaped and the line starts with
 // a backslash.
 void write_digest_line(FILE *out, const LineStyle &style, int32_t hashbitlen, const std::string &name,
-                       const std::vector<uint8_t> &digest);
+                       const uint8_t *digest, size_t digest_size);
 
 // Writes "NAME: " for a check result. As sha512sum does, only a name with a
 // newline in it is escaped (with a leading backslash).
@@ -39,6 +37,26 @@ struct CheckLine {
     int32_t hashbitlen = 0;
     std::string name;
     std::vector<uint8_t> digest;
+    // From a line too long to keep: the name is longer than any path, and
+    // `name` holds its start followed by "...".
+    bool name_cut = false;
+};
+
+// A check-list line too long to keep whole, as ListReader gives it: its
+// start, its end, and what a scan of its escapes found in between.
+struct LongLine {
+    static constexpr size_t kHeadBytes = 4096;
+    static constexpr size_t kTailBytes = 512;
+    std::string head;  // the first kHeadBytes bytes
+    std::string tail;  // the last kTailBytes bytes
+    // For the bytes after the head, scanned once from outside an escape
+    // (0) and once from just after a backslash (1): whether every backslash
+    // starts a valid escape, and whether the bytes end inside one.
+    bool escapes_ok[2] = {true, true};
+    bool ends_in_escape[2] = {false, true};
+
+    // Scans `n` more bytes of the line (those after the head).
+    void scan(const char *p, size_t n);
 };
 
 enum class LineKind { Entry, Ignored, Malformed };
@@ -50,11 +68,17 @@ enum class LineKind { Entry, Ignored, Malformed };
 // with a leading space or '*' be read two ways.
 enum class NameForm { Unknown, Marked, Bare };
 
-// Parses one line of a check list (without its newline). Comment lines
-// (starting with '#') and empty lines are Ignored. With `required_bits`
-// non-zero only digests of that length are accepted; otherwise the length
-// follows from the tag or the number of hex digits.
+// Parses one line of a check list (without its newline), as sha512sum
+// does: a line that starts with '#' is a comment and an empty one is
+// skipped (Ignored); anything else is an entry or Malformed, an indented
+// '#' or a line of blanks too. With `required_bits` non-zero only digests
+// of that length are accepted; otherwise the length follows from the tag or
+// the number of hex digits.
 LineKind parse_check_line(const std::string &line, int32_t required_bits, NameForm &form, CheckLine &entry);
+
+// The same for a line too long to keep: its verdict is the one the whole
+// line would get, and an entry's name is cut (CheckLine::name_cut).
+LineKind parse_long_check_line(const LongLine &line, int32_t required_bits, NameForm &form, CheckLine &entry);
 
 }  // namespace quilosum
 

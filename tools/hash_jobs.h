@@ -5,6 +5,7 @@
 #ifndef QUILOSUM_HASH_JOBS_H
 #define QUILOSUM_HASH_JOBS_H
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "libraries.h"
+#include "quilo_hasher.h"
 
 namespace quilosum {
 
@@ -22,30 +24,38 @@ struct HashJob {
     bool skip = false;      // a placeholder that keeps its place in the order
 };
 
-struct HashResult {
-    bool ok = false;
-    bool missing = false;   // the file does not exist (for --ignore-missing)
-    std::vector<uint8_t> digest;
-    std::string error;      // the reason when not ok
-};
-
 struct BitLimit {
     bool active = false;
     uint64_t bits = 0;
 };
 
-// Reads one input to its end (or the bytes that `limit` needs) and hashes
-// it: streamed through libquilo when `lib` is null, otherwise held whole
-// and handed to that library's CryptHash in one call.
-HashResult hash_input(const HashLibrary *lib, const HashJob &job, BitLimit limit);
+enum class Failure { None, Errno, Shrank, BitsPastEnd, ImplTooLarge, ImplNoMemory, ImplFailed };
+
+// The outcome of one job. It holds no allocated memory: worker threads make
+// it even when memory has run out, and its message is written out later,
+// on the calling thread (failure_text).
+struct HashResult {
+    bool ok = false;
+    Failure failure = Failure::None;
+    int code = 0;               // the errno for Errno, the library's status for ImplFailed
+    uint64_t input_bits = 0;    // BitsPastEnd: how many bits the input had
+    size_t digest_size = 0;
+    uint8_t digest[QUILO_MAX_DIGEST_BYTES];
+
+    bool missing() const { return failure == Failure::Errno && code == ENOENT; }
+};
+
+// Why a job failed, in words.
+std::string failure_text(const HashResult &r, BitLimit limit);
 
 // Hashes every job that is not skipped on up to `threads` threads and calls
 // `emit` on the calling thread for every job, skipped ones included, in the
 // order of `jobs`, each as soon as it and all jobs before it are done. A
 // job's input is opened only when a thread takes it up; inputs that may
-// share a stream (read_in_turn) are read one after another in job order.
+// share a stream (Input::stream) are read one after another in job order.
 // Threads that cannot be created leave their share to the others, or to the
-// calling thread when none starts.
+// calling thread when none starts. An exception from `emit` ends the run
+// once the threads have stopped, and is passed on.
 void run_jobs(const HashLibrary *lib, const std::vector<HashJob> &jobs, BitLimit limit, unsigned threads,
               const std::function<void(size_t, const HashResult &)> &emit);
 

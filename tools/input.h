@@ -6,8 +6,10 @@
 #ifndef QUILOSUM_INPUT_H
 #define QUILOSUM_INPUT_H
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -17,24 +19,33 @@ namespace quilosum {
 class Input {
 public:
     Input() = default;
-    ~Input();
+    ~Input() { close(); }
     Input(const Input &) = delete;
     Input &operator=(const Input &) = delete;
 
-    // Opens `name`; "-" is standard input, read from where it stands. The
-    // caller reads inputs that share a stream one at a time (see
-    // read_in_turn). On failure returns false with `error` set.
-    bool open(const std::string &name, std::string &error);
+    // Opens `name`; "-" is standard input, read from where it stands. On
+    // failure returns false with open_error() set. Opening never waits: a
+    // FIFO without a writer opens at once, and its first read waits for one.
+    bool open(const std::string &name);
+    void close();
+    bool is_open() const { return fd_ >= 0; }
 
     // read(2), begun again when a signal interrupts it; -1 with errno set
     // on an error, 0 at the end of the input.
     ssize_t read(uint8_t *buf, size_t n);
 
-    // After a failed open: the file does not exist.
-    bool missing() const { return missing_; }
-
-    // After a failed open: its errno.
+    // After a failed open: its errno, and whether the file does not exist.
     int open_error() const { return open_error_; }
+    bool missing() const { return open_error_ == ENOENT; }
+
+    // Whether the input may share its stream with another input or with
+    // whatever reads it next: standard input, and anything open that is
+    // not a regular file or a block device (pipes, terminals, sockets,
+    // /dev/stdin, /dev/fd/N). Such inputs are read one after another in
+    // argument order, so they get what a sequential read would give. Told
+    // from the open descriptor, so a name that changes meanwhile cannot
+    // mislead it.
+    bool stream() const { return stream_; }
 
     // Whether an input that reached its end after `total` bytes came up
     // short of the size its file had at open. Only regular files have a
@@ -45,24 +56,25 @@ public:
 private:
     int fd_ = -1;
     bool owns_fd_ = false;
-    bool missing_ = false;
     int open_error_ = 0;
+    bool stream_ = false;
+    bool await_writer_ = false;  // a FIFO opened by name: poll before the first read
     bool has_size_ = false;
     uint64_t size_at_open_ = 0;  // st_size at open
     uint64_t start_ = 0;         // where reading began (standard input may be part read)
 };
 
-// Whether `name` may share its stream with another input or with whatever
-// reads it next: anything but a regular file or a block device ("-", pipes,
-// terminals, sockets, /dev/stdin, /dev/fd/N). Such inputs are read one after
-// another in argument order, so they get what a sequential read would give.
-// Tells by stat, without opening: opening a FIFO would block.
-bool read_in_turn(const std::string &name);
+// Remembers what was put on the standard descriptors that were closed at
+// start: a name that reaches one of them (/dev/stdin, /dev/fd/1,
+// /proc/self/fd/2) then fails as the closed descriptor's own name would,
+// "No such file or directory", instead of reading the stand-in.
+void set_stand_in(const struct stat &st);
+bool is_stand_in(const struct stat &st);
 
-// A per-thread read buffer of kChunkBytes, allocated on first use and
-// reused for every input the thread reads.
-constexpr size_t kChunkBytes = size_t{384} << 10;  // whole blocks at every digest length
-uint8_t *thread_buffer();
+// The read buffers: kChunkBytes per lane (whole blocks at every digest
+// length), or kSmallChunkBytes when memory is short.
+constexpr size_t kChunkBytes = size_t{384} << 10;
+constexpr size_t kSmallChunkBytes = size_t{24} << 10;
 
 }  // namespace quilosum
 

@@ -8,6 +8,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace quilosum {
 
 ListReader::ListReader(int fd) : fd_(fd), buf_(kMaxLine + 1) {}
@@ -17,9 +19,32 @@ bool ListReader::readable_now() const {
     return poll(&p, 1, 0) != 0;  // an error too: the read reports it
 }
 
+void ListReader::add_to_long_line(const char *p, size_t n) {
+    std::string &head = long_line_.head;
+    const size_t to_head = std::min(n, LongLine::kHeadBytes - head.size());
+    head.append(p, to_head);
+    p += to_head;
+    n -= to_head;
+    long_line_.scan(p, n);
+    std::string &tail = long_line_.tail;
+    if (n >= LongLine::kTailBytes) {
+        tail.assign(p + n - LongLine::kTailBytes, LongLine::kTailBytes);
+    } else {
+        tail.append(p, n);
+        if (tail.size() > LongLine::kTailBytes) {
+            tail.erase(0, tail.size() - LongLine::kTailBytes);
+        }
+    }
+}
+
 bool ListReader::next_batch(std::vector<ListLine> &batch) {
     batch.clear();
     size_t bytes = 0;
+    auto end_long_line = [&] {
+        batch.push_back(ListLine{std::string(), true, long_line_});
+        long_line_ = LongLine{};
+        skipping_ = false;
+    };
     for (;;) {
         while (batch.size() < kBatchLines && bytes < kBatchBytes) {
             char *const from = buf_.data() + begin_;
@@ -28,10 +53,10 @@ bool ListReader::next_batch(std::vector<ListLine> &batch) {
                 break;
             }
             if (skipping_) {
-                batch.push_back(ListLine{std::string(), true});
-                skipping_ = false;
+                add_to_long_line(from, static_cast<size_t>(nl - from));
+                end_long_line();
             } else {
-                batch.push_back(ListLine{std::string(from, nl), false});
+                batch.push_back(ListLine{std::string(from, nl), false, LongLine{}});
             }
             bytes += static_cast<size_t>(nl - from) + 1;
             begin_ += static_cast<size_t>(nl - from) + 1;
@@ -39,12 +64,14 @@ bool ListReader::next_batch(std::vector<ListLine> &batch) {
         if (batch.size() >= kBatchLines || bytes >= kBatchBytes) {
             return true;
         }
-        // No whole line left in the buffer: make room, dropping a line
-        // that has filled it.
-        if (begin_ == 0 && end_ == buf_.size()) {
+        // No whole line left in the buffer: make room, passing on the bytes
+        // of a line that has filled it.
+        if (begin_ == 0 && end_ == buf_.size() && !skipping_) {
             skipping_ = true;
-            end_ = 0;
+            add_to_long_line(buf_.data(), end_);
+            begin_ = end_ = 0;
         } else if (skipping_) {
+            add_to_long_line(buf_.data() + begin_, end_ - begin_);
             begin_ = end_ = 0;
         } else {
             memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
@@ -53,9 +80,11 @@ bool ListReader::next_batch(std::vector<ListLine> &batch) {
         }
         if (at_end_ || error_ != 0) {
             if (at_end_ && (skipping_ || end_ > begin_)) {  // a last line with no newline
-                batch.push_back(skipping_ ? ListLine{std::string(), true}
-                                          : ListLine{std::string(buf_.data() + begin_, buf_.data() + end_), false});
-                skipping_ = false;
+                if (skipping_) {
+                    end_long_line();
+                } else {
+                    batch.push_back(ListLine{std::string(buf_.data() + begin_, buf_.data() + end_), false, LongLine{}});
+                }
                 begin_ = end_ = 0;
             }
             return false;

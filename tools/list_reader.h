@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "digest_lines.h"
+
 namespace quilosum {
 
 struct ListLine {
     std::string text;       // without its newline
-    bool too_long = false;  // longer than any name could make it; text empty
+    bool too_long = false;  // longer than kMaxLine: text empty, long_line instead
+    LongLine long_line;
 };
 
 class ListReader {
@@ -33,7 +36,8 @@ public:
     int error() const { return error_; }
 
     // A check line holds a digest, a tag and a name that may be escaped;
-    // names end at PATH_MAX bytes, so anything longer is not a check line.
+    // names end at PATH_MAX bytes, so a longer line is kept only in part
+    // (LongLine), enough to tell what it is.
     static constexpr size_t kMaxLine = size_t{64} << 10;
     static constexpr size_t kBatchLines = 4096;
     static constexpr size_t kBatchBytes = size_t{1} << 20;
@@ -44,7 +48,11 @@ private:
     int fd_;
     std::vector<char> buf_;  // kMaxLine + 1: a line that fills it is too long
     size_t begin_ = 0, end_ = 0;
+    // Takes more bytes of the line too long to keep.
+    void add_to_long_line(const char *p, size_t n);
+
     bool skipping_ = false;  // within a line too long to keep
+    LongLine long_line_;     // that line
     bool at_end_ = false;
     int error_ = 0;
 };

@@ -10,14 +10,18 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <stdio.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
 #include "check_mode.h"
 #include "digest_lines.h"
 #include "hash_jobs.h"
+#include "input.h"
 #include "libraries.h"
 #include "options.h"
 #include "quote.h"
@@ -35,15 +39,18 @@ int hash_files(const HashLibrary *lib, const Options &opts) {
     }
     const unsigned threads = opts.jobs != 0 ? opts.jobs : default_threads();
     const LineStyle style{opts.form, opts.zero, opts.binary == 1};
+    const BitLimit limit{opts.has_bits, opts.bits};
     int status = 0;
-    run_jobs(lib, jobs, BitLimit{opts.has_bits, opts.bits}, threads, [&](size_t i, const HashResult &r) {
+    run_jobs(lib, jobs, limit, threads, [&](size_t i, const HashResult &r) {
         if (r.ok) {
-            write_digest_line(stdout, style, opts.hashbitlen, jobs[i].name, r.digest);
+            // Each line as soon as it is known, as sha512sum writes them: a
+            // run that is killed keeps its finished lines, and a reader that
+            // has gone stops the run at the next line.
+            write_digest_line(stdout, style, opts.hashbitlen, jobs[i].name, r.digest, r.digest_size);
+            fflush(stdout);
             return;
         }
-        // Flushed first so that a terminal shows the message in its place.
-        fflush(stdout);
-        fprintf(stderr, "quilosum: %s: %s\n", quote_name(jobs[i].name).c_str(), r.error.c_str());
+        fprintf(stderr, "quilosum: %s: %s\n", quote_name(jobs[i].name).c_str(), failure_text(r, limit).c_str());
         status = 1;
     });
     return status;
@@ -51,23 +58,42 @@ int hash_files(const HashLibrary *lib, const Options &opts) {
 
 // A closed descriptor 0, 1 or 2 would be handed to the first file opened,
 // and "-" would then read that file, or results would be written into it.
-// Each closed one gets /dev/null in the direction its stream does not use,
-// so that the stream's own use still fails as it would have: "-" with "Bad
-// file descriptor", output with a write error, and a failure stays one.
-bool fill_standard_descriptors() {
-    const int unusable[3] = {O_WRONLY, O_RDONLY, O_RDONLY};
+// Each closed one gets an end of one pipe, the end its stream does not use
+// (the write end for 0, the read end for 1 and 2), so that the stream's own
+// use still fails as it would have: "-" with "Bad file descriptor", output
+// with a write error. The pipe is a file that no name reaches but through
+// those descriptors (/dev/stdin, /dev/fd/1), so such a name is told apart
+// and fails as on a closed descriptor (see set_stand_in).
+bool fill_standard_descriptors(bool closed[3]) {
+    bool any = false;
     for (int fd = 0; fd < 3; ++fd) {
-        if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
-            continue;
-        }
-        const int got = open("/dev/null", unusable[fd]);  // the lowest free one: fd
-        if (got != fd) {
-            if (got >= 0) {
-                close(got);
-            }
+        closed[fd] = fcntl(fd, F_GETFD) < 0 && errno == EBADF;
+        any = any || closed[fd];
+    }
+    if (!any) {
+        return true;
+    }
+    int p[2];
+    if (pipe2(p, O_CLOEXEC) != 0) {
+        return false;
+    }
+    // Out of the way of 0 to 2 first, where the pipe itself may have landed.
+    const int read_end = fcntl(p[0], F_DUPFD_CLOEXEC, 3);
+    const int write_end = fcntl(p[1], F_DUPFD_CLOEXEC, 3);
+    close(p[0]);
+    close(p[1]);
+    struct stat st;
+    if (read_end < 0 || write_end < 0 || fstat(read_end, &st) != 0) {
+        return false;
+    }
+    for (int fd = 0; fd < 3; ++fd) {
+        if (closed[fd] && dup2(fd == 0 ? write_end : read_end, fd) != fd) {
             return false;
         }
     }
+    set_stand_in(st);
+    close(read_end);
+    close(write_end);
     return true;
 }
 
@@ -111,24 +137,48 @@ int run(const Options &opts) {
 }  // namespace quilosum
 
 int main(int argc, char **argv) {
-    if (!quilosum::fill_standard_descriptors()) {
+    bool closed[3];
+    if (!quilosum::fill_standard_descriptors(closed)) {
         return 1;  // nowhere safe to put them, and perhaps nowhere to say so
     }
     // Names in messages keep the characters the terminal's encoding prints.
     setlocale(LC_CTYPE, "");
     quilosum::Options opts;
-    if (!quilosum::parse_options(argc, argv, opts)) {
+    int status;
+    try {
+        if (!quilosum::parse_options(argc, argv, opts)) {
+            return 1;
+        }
+        status = quilosum::run(opts);
+    } catch (const std::bad_alloc &) {
+        fflush(stdout);
+        fputs("quilosum: memory exhausted\n", stderr);
         return 1;
     }
-    int status = quilosum::run(opts);
     // A full disk or a closed pipe must not pass for success. As sha512sum
-    // does, the reason is given when the last write is the one that failed.
+    // (coreutils' close_stdout) does: a write that failed on the way, or a
+    // final flush or close that fails, is a write error, and the reason is
+    // given only when the last step failed. Closing a standard output that
+    // was closed from the start fails with EBADF, an error only when there
+    // was something to write.
     const bool failed_before = ferror(stdout) != 0;
-    const bool failed_now = fflush(stdout) != 0;
-    if (failed_now) {
-        fprintf(stderr, "quilosum: write error: %s\n", quilosum::error_text(errno).c_str());
-    } else if (failed_before) {
-        fputs("quilosum: write error\n", stderr);
+    const bool pending = __fpending(stdout) != 0;
+    bool failed_now = false;
+    int err = 0;
+    if (fflush(stdout) != 0) {
+        failed_now = true;
+        err = errno;
+    } else if (closed[1]) {
+        failed_now = true;
+        err = EBADF;
     }
-    return failed_before || failed_now ? 1 : status;
+    if (failed_before || (failed_now && (pending || err != EBADF))) {
+        if (failed_now) {
+            fprintf(stderr, "quilosum: write error: %s\n", quilosum::error_text(err).c_str());
+        } else {
+            fputs("quilosum: write error\n", stderr);
+        }
+        return 1;
+    }
+    return status;
 }

@@ -31,13 +31,15 @@ protected:
     // the same with the binary mark, "_NAME" and "\tNAME" with one space or
     // a tab before the name ("\t*NAME", "\t NAME" with a mark after the tab),
     // "!NAME" a wrong digest, "T=NAME" a correct
-    // tagged line; anything else is copied as it is. A missing NAME gets the
+    // tagged line ("T(NAME" with no spaces, "T\tNAME" with tabs and spaces
+    // around '=', "T2NAME" with two spaces before '('); anything else is
+    // copied as it is. A missing NAME gets the
     // digest of the empty file.
     std::string list(const std::vector<std::string> &templates, bool sha512) {
         std::string text;
         for (const std::string &t : templates) {
             std::string kind, name;
-            for (const char *k : {"T=", "\t*", "\t ", "=", "*", "!", "_", "\t"}) {
+            for (const char *k : {"T=", "T(", "T\t", "T2", "\t*", "\t ", "=", "*", "!", "_", "\t"}) {
                 if (t.rfind(k, 0) == 0) {
                     kind = k;
                     name = t.substr(kind.size());
@@ -52,8 +54,15 @@ protected:
             if (kind == "!") {
                 hex[0] = hex[0] == '0' ? '1' : '0';
             }
+            const std::string tag = sha512 ? "SHA512" : "Quilo-512";
             if (kind == "T=") {
-                text += (sha512 ? "SHA512 (" : "Quilo-512 (") + name + ") = " + hex + "\n";
+                text += tag + " (" + name + ") = " + hex + "\n";
+            } else if (kind == "T(") {
+                text += tag + "(" + name + ")=" + hex + "\n";
+            } else if (kind == "T\t") {
+                text += tag + " (" + name + ")\t = \t" + hex + "\n";
+            } else if (kind == "T2") {
+                text += tag + "  (" + name + ") = " + hex + "\n";
             } else {
                 std::string separator = kind;  // the tab forms
                 if (kind == "=" || kind == "!" || kind == "*" || kind == "_") {
@@ -121,6 +130,14 @@ TEST_F(Check, SameOutcomeAsSha512sum) {
         {"malformed lines", {"=a", "garbage", "# comment", "", "0123  a", "=b"}, "", 0},
         {"malformed lines, warned", {"=a", "garbage", "!b", "nonsense"}, "--warn", 1},
         {"malformed lines, strict", {"=a", "garbage"}, "--strict", 1},
+        // Only a '#' at the very start makes a comment, and only an empty
+        // line is skipped: an indented '#' or a line of blanks is malformed.
+        {"an indented comment, a line of blanks", {"=a", "  # note", "   ", "\t", "# note", "\r", "=b"}, "--warn", 0},
+        {"an indented comment, strict", {"=a", " #", "=b"}, "--strict", 1},
+        {"blanks only, strict", {"=a", " \t "}, "--strict", 1},
+        {"tagged lines with other spacing", {"T(a", "T\tb", "T2sp ace", "T=b"}, "--warn", 0},
+        // A list on standard input that names "-": that line is malformed.
+        {"a list from standard input naming -", {"=a", "=-", "=b"}, "--warn - <", 0},
         {"quiet", {"=a", "!b", "=b"}, "--quiet", 1},
         {"quiet, all good", {"=a", "=b"}, "--quiet", 0},
         {"status", {"=a", "=missing", "!b", "junk"}, "--status", 1},
@@ -139,6 +156,63 @@ TEST_F(Check, SameOutcomeAsSha512sum) {
         EXPECT_EQ(got.status, want.status) << c.what;
         EXPECT_EQ(got.out, want.out) << c.what;
         EXPECT_EQ(got.err, as_quilosum(want.err)) << c.what;
+    }
+}
+
+// A line longer than the list reader keeps (64 KiB) gets the outcome the
+// whole line gets from sha512sum: an entry whose name is longer than any
+// path fails to open (exit 1), a malformed one is counted as such. The
+// name in the messages is cut ("xxx...") where sha512sum shows it whole.
+TEST_F(Check, LinesTooLongToKeep) {
+    if (!have_sha512sum()) {
+        GTEST_SKIP() << "sha512sum is not installed";
+    }
+    const std::string x(70000, 'x');
+    const struct {
+        const char *what;
+        std::string line;  // HEX stands for a digest, TAG for the tag
+        const char *options;
+    } cases[] = {
+        {"untagged", "HEX  " + x, ""},
+        {"untagged, bare", "HEX\t" + x, ""},
+        {"tagged", "TAG (" + x + ") = HEX", ""},
+        {"tagged, other spacing", "TAG(" + x + ")\t=HEX", ""},
+        {"escaped", "\\HEX  " + x + "\\n" + x + "\\\\", ""},
+        {"escaped, tagged", "\\TAG (" + x + "\\r" + x + ") = HEX", ""},
+        {"a bad escape", "\\HEX  " + x + "\\q" + x, "--strict"},
+        {"ending inside an escape", "\\HEX  " + x + "\\", "--strict"},
+        {"a tagged one without its digest", "TAG (" + x + ") = ", "--strict"},
+        {"no digest", x + "  a", "--strict"},
+        {"a comment", "#" + x, "--strict"},
+    };
+    for (const auto &c : cases) {
+        std::string results[2];
+        for (const bool sha512 : {true, false}) {
+            std::string text = c.line;
+            for (const auto &[from, to] : {std::pair<std::string, std::string>{"HEX", hex_of("", sha512)},
+                                           {"TAG", sha512 ? "SHA512" : "Quilo-512"}}) {
+                const size_t at = text.find(from);
+                if (at != std::string::npos) {
+                    text.replace(at, from.size(), to);
+                }
+            }
+            write_file("list", list({"=a"}, sha512) + text + "\n" + list({"=b"}, sha512));
+            const RunResult r = run(std::string(sha512 ? "sha512sum" : "$Q") + " -c " + c.options + " list");
+            // The long name, whole or cut, as N.
+            std::string out = r.out + r.err;
+            for (size_t at; (at = out.find(std::string(1000, 'x'))) != std::string::npos;) {
+                size_t from = at, to = at;
+                while (from > 0 && out[from - 1] != '\n' && out[from - 1] != ' ') {
+                    --from;
+                }
+                while (to < out.size() && out[to] != '\n' && out[to] != ':') {
+                    ++to;
+                }
+                out.replace(from, to - from, "N");
+            }
+            results[sha512 ? 0 : 1] = std::to_string(r.status) + "\n" + as_quilosum(out);
+        }
+        EXPECT_EQ(results[1], results[0]) << c.what;
     }
 }
 

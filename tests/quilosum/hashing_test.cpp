@@ -144,6 +144,32 @@ TEST_F(Hashing, ParallelJobsKeepArgumentOrder) {
 // thread reads ahead: lengths on either side of one and several chunks, from
 // files and from pipes (whose reads return less), and a --bits prefix that
 // ends inside the read-ahead.
+// Each line is written as soon as it and the lines before it are known:
+// the writer feeding "-" ends only once a's line is out (giving up after
+// 5 s, and saying so), and once the reader of the output has gone the next
+// line ends the run with SIGPIPE (exit 141), as with sha512sum.
+TEST_F(Hashing, LinesAsSoonAsTheyAreKnown) {
+    const std::string wait_for = "i=0; until grep -q a FILE 2>/dev/null || [ $i -ge 50 ]; do sleep 0.1; i=$((i+1)); done;"
+                                 " [ $i -lt 50 ] || echo 'no line before the end' >&2; ";
+    auto waiting_for = [&](const std::string &file) {
+        std::string w = wait_for;
+        return w.replace(w.find("FILE"), 4, file);
+    };
+    const std::string stdin_line = digest(512, {'x', '\n'}) + "  -\n";
+    for (const char *tool : {"T=sha512sum && ", "T=$Q && "}) {
+        RunResult r = run(tool + ("{ " + waiting_for("out") + "echo x; } | $T a - > out; s=$?; cat out; exit $s"));
+        EXPECT_EQ(r.status, 0) << tool << r.err;
+        EXPECT_EQ(r.err, "") << tool;
+        if (std::string(tool).find("$Q") != std::string::npos) {
+            EXPECT_EQ(r.out, line("a", a_) + stdin_line);
+        }
+        r = run(tool + ("{ " + waiting_for("first") + "sleep 0.2; echo x; } | { $T a -; echo $? > status; }"
+                        " | head -n 1 > first; cat status"));
+        EXPECT_EQ(r.out, "141\n") << tool;
+        EXPECT_EQ(r.err, "") << tool;
+    }
+}
+
 TEST_F(Hashing, ChunkBoundaries) {
     const size_t chunk = size_t{384} << 10;
     for (const size_t size : {chunk - 1, chunk, chunk + 1, 3 * chunk + 100, 9 * chunk + 7}) {

@@ -126,25 +126,18 @@ TEST_F(Messages, OptionsAsSha512sum) {
     }
 }
 
-// A failed write is an error in both modes. Both tools give the reason
-// only when the write at exit is the one that fails (a failure seen earlier
-// has none left to give): sha512sum writes every line at once, so it never
-// has one; quilosum writes its hash lines through a buffer, and its check
-// results list by list.
+// A failed write is an error in both modes. Both tools write each line as
+// it is known and give the reason only when the write at exit is the one
+// that fails (a failure seen earlier has none left to give), so /dev/full
+// gets a bare "write error" from both.
 TEST_F(Messages, WriteErrors) {
-    const struct {
-        const char *args, *message;
-    } cases[] = {
-        {"$T a b > /dev/full", "quilosum: write error: No space left on device\n"},
-        {"$T a > sums && $T -c sums > /dev/full", "quilosum: write error\n"},
-    };
-    for (const auto &c : cases) {
-        const RunResult want = run(std::string("T=sha512sum && ") + c.args);
-        const RunResult got = run(std::string("T=$Q && ") + c.args);
-        EXPECT_EQ(want.status, 1) << c.args;
-        EXPECT_EQ(want.err, "sha512sum: write error\n") << c.args;
-        EXPECT_EQ(got.status, 1) << c.args;
-        EXPECT_EQ(got.err, c.message) << c.args;
+    for (const char *args : {"$T a b > /dev/full", "$T a > sums && $T -c sums > /dev/full"}) {
+        const RunResult want = run(std::string("T=sha512sum && ") + args);
+        const RunResult got = run(std::string("T=$Q && ") + args);
+        EXPECT_EQ(want.status, 1) << args;
+        EXPECT_EQ(want.err, "sha512sum: write error\n") << args;
+        EXPECT_EQ(got.status, 1) << args;
+        EXPECT_EQ(got.err, "quilosum: write error\n") << args;
     }
 }
 

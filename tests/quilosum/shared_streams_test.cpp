@@ -109,6 +109,9 @@ TEST_F(SharedStreams, ClosedStandardDescriptors) {
     const auto sums = expected({{"big", "big"}, {"a", "a"}});
     write_file("sums.q", sums.first + std::string(128, '0') + "  -\n");
     write_file("sums.sha", sums.second + std::string(128, '0') + "  -\n");
+    const auto nothing = expected({{"/dev/stdin", ""}, {"a", "a"}, {"/proc/self/fd/0", ""}});
+    write_file("stdin.q", nothing.first);
+    write_file("stdin.sha", nothing.second);
     const struct {
         const char *command;
         int repeat;
@@ -117,6 +120,12 @@ TEST_F(SharedStreams, ClosedStandardDescriptors) {
         {"$T -c sums.$S <&-", 3},
         {"$T -c <&-", 1},
         {"$T big a >&-", 1},
+        {"$T -c sums.$S >&-", 1},
+        // A name for the closed standard input is no name at all.
+        {"$T /dev/stdin a /dev/fd/0 /proc/self/fd/0 <&-", 1},
+        {"$T -c stdin.$S <&-", 1},
+        {"$T -c /dev/stdin <&-", 1},
+        {"$T -c --status sums.$S >&-", 1},
         {"$T big missing a 2>&-", 1},
         {"$T -c sums.$S 2>&-", 1},
     };
@@ -135,6 +144,33 @@ TEST_F(SharedStreams, ClosedStandardDescriptors) {
                 EXPECT_EQ(got.out, sums.first) << c.command;  // and the right ones
             }
         }
+    }
+}
+
+// A name that is a regular file when the run starts and a FIFO when it is
+// opened, named twice: it is read in turn like any stream (the first name
+// gets the bytes, the second what is left), not by two lockstep lanes at
+// once. The swap waits until quilosum has the big file open, so its start
+// is past; the big file, named twelve times, keeps both threads busy for a
+// few lockstep rounds meanwhile.
+TEST_F(SharedStreams, NameThatBecomesAFifo) {
+    // The big file's line from a plain run: the reference library would
+    // take long over 32 MiB.
+    const RunResult plain = run("head -c 32M /dev/urandom > big32 && $Q big32");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::string expected, names;
+    for (int k = 0; k < 12; ++k) {
+        expected += plain.out;
+        names += " big32";
+    }
+    expected += line("x", big_) + line("x", {});
+    for (int rep = 0; rep < 2; ++rep) {
+        const RunResult r = run(
+            "rm -f x && cp a x && { $Q -j 2" + names + " x x > out & q=$!; }"
+            " && until ls -l /proc/$q/fd 2>/dev/null | grep -q big32; do sleep 0.01; done"
+            " && rm x && mkfifo x && " + std::string(kPausingWriter) + " > x; wait $q; s=$?; cat out; exit $s");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, expected);
     }
 }
 

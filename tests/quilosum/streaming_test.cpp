@@ -7,6 +7,7 @@
 // input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -149,6 +150,34 @@ TEST_F(Streaming, ManyJobsUnderALowLimitOfOpenFiles) {
         EXPECT_EQ(r.status, 1) << jobs;
         EXPECT_EQ(r.out, expected) << jobs;
         EXPECT_EQ(r.err, errors) << jobs;
+    }
+}
+
+// Under a tight address-space limit every input is still hashed: with
+// -j 64 (where an out-of-memory message built on a worker thread once threw
+// again and aborted the run), and where the read buffers cannot be had at
+// all (threads then read through small ones). sha512sum hashes them all.
+// The sanitizers' shadow memory needs more address space than the limit
+// leaves.
+TEST_F(Streaming, TightAddressSpace) {
+    if (QUILOSUM_INSTRUMENTED) {
+        GTEST_SKIP() << "the address-space limit leaves the sanitizer runtime no room";
+    }
+    std::string names;
+    for (int i = 0; i < 50; ++i) {
+        const std::string name = "m" + std::to_string(i);
+        write_file(name, make_bytes(static_cast<size_t>(i) << 15, Fill::Random, 500 + i));
+        names += " " + name;
+    }
+    // The lines of a run without a limit, whose digests other tests check
+    // against the reference library (which would take long over 40 MB).
+    const std::string expected = run("$Q" + names).out;
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 50);
+    for (const char *command : {"ulimit -v 32000 && $Q -j 64", "ulimit -v 24000 && $Q"}) {
+        const RunResult r = run(command + names);
+        EXPECT_EQ(r.status, 0) << command << ": " << r.err;
+        EXPECT_EQ(r.out, expected) << command;
+        EXPECT_EQ(r.err, "") << command;
     }
 }
 
