@@ -7,6 +7,7 @@ import (
 	"crypto/sha512"
 	"flag"
 	"fmt"
+	"runtime"
 	"sort"
 	"testing"
 	"time"
@@ -99,11 +100,11 @@ func BenchmarkSHA3_512(b *testing.B) {
 }
 
 func timeLoop(iterations int, f func()) time.Duration {
-	start := time.Now()
+	start := ThreadCPU()
 	for i := 0; i < iterations; i++ {
 		f()
 	}
-	return time.Since(start)
+	return ThreadCPU() - start
 }
 
 func median(x []float64) float64 {
@@ -112,21 +113,24 @@ func median(x []float64) float64 {
 	return s[len(s)/2]
 }
 
-// The table for docs/go.md: for each size, rounds that time Go's Sum512,
-// libquilo's C loop, SHA-512 and SHA3-512 one after another, so that a
-// change of load hits all four alike; medians of the per-round times and of
-// the per-round ratio Go / C. Run with -quilo.speed -v.
+// The table for docs/go.md: for each size, many short rounds that time Go's
+// Sum512, libquilo's C loop, SHA-512 and SHA3-512 one after another on one
+// thread's CPU clock, so that a change of load hits all four alike; medians
+// of the per-round times and of the per-round ratio Go / C. Run with
+// -quilo.speed.
 func TestSpeedTable(t *testing.T) {
 	if !*speed {
 		t.Skip("run with -quilo.speed")
 	}
-	const rounds = 15
+	runtime.LockOSThread()
+	defer runtime.UnlockOSThread()
+	const rounds = 101
 	fmt.Printf("engine %s\n\n", Engine())
 	fmt.Println("| Message | libquilo C | Go `quilo.Sum512` | Go / C (median of ratios) | `crypto/sha512` | `x/crypto/sha3` SHA3-512 |")
 	fmt.Println("|---|---|---|---|---|---|")
 	for _, s := range sizes {
 		m := message(s.n)
-		iterations := 1 + (20 << 20 / (s.n + 4096)) // about 20 ms of work a measure
+		iterations := 1 + (2 << 20 / (s.n + 4096)) // about 2 ms of work a measure
 		var goNs, cNs, shaNs, sha3Ns, ratio []float64
 		per := func(d time.Duration) float64 { return float64(d.Nanoseconds()) / float64(iterations) }
 		for r := 0; r < rounds; r++ {
