@@ -2,11 +2,14 @@
 // SPDX-FileCopyrightText: The Quilo authors
 
 // libquilo for C++17: quilo::Hasher wraps quilo_hasher, and its final
-// returns the digest bytes. Header only; link libquilo.
+// returns the digest bytes; quilo::Hmac wraps struct quilo_hmac. Header
+// only; link libquilo.
 //
 //     quilo::Hasher h(512);
 //     h.update(part1).update(part2);
 //     std::vector<uint8_t> digest = h.final();
+//
+//     std::vector<uint8_t> mac = quilo::Hmac(512, key).update(message).final();
 #ifndef QUILO_HASHER_HPP
 #define QUILO_HASHER_HPP
 
@@ -93,6 +96,49 @@ private:
     quilo_hasher h_;
 };
 
+// QUILO-HMAC over Quilo-`hashbitlen` (quilo_hmac_init and the rest). A
+// copy goes on independently: key once, copy for each message.
+class Hmac {
+public:
+    Hmac(int32_t hashbitlen, const void *key, size_t keylen) : bits_(hashbitlen) {
+        check(quilo_hmac_init(&m_, hashbitlen, key, keylen));
+    }
+    Hmac(int32_t hashbitlen, std::string_view key) : Hmac(hashbitlen, key.data(), key.size()) {}
+    Hmac(int32_t hashbitlen, const std::vector<uint8_t> &key) : Hmac(hashbitlen, key.data(), key.size()) {}
+
+    Hmac(const Hmac &) = default;
+    Hmac &operator=(const Hmac &) = default;
+
+    // The context is derived from the key: clear it on the way out.
+    ~Hmac() { explicit_bzero(&m_, sizeof m_); }
+
+    Hmac &update(const void *data, size_t len) {
+        check(quilo_hmac_update(&m_, data, len));
+        return *this;
+    }
+    Hmac &update(std::string_view bytes) { return update(bytes.data(), bytes.size()); }
+    Hmac &update(const std::vector<uint8_t> &bytes) { return update(bytes.data(), bytes.size()); }
+
+    // The MAC (hashbitlen / 8 bytes). It ends the context: a later update
+    // or final throws quilo::Error with QUILO_ERR_STATE.
+    std::vector<uint8_t> final() {
+        std::vector<uint8_t> mac(static_cast<size_t>(bits_) / 8);
+        check(quilo_hmac_final(&m_, mac.data()));
+        return mac;
+    }
+
+    int32_t hashbitlen() const noexcept { return bits_; }
+
+private:
+    static void check(int32_t code) {
+        if (code != QUILO_OK) {
+            throw Error(code);
+        }
+    }
+    struct quilo_hmac m_;
+    int32_t bits_;
+};
+
 // The digest of `bytes` in one call.
 inline std::vector<uint8_t> hash(int32_t hashbitlen, std::string_view bytes) {
     return Hasher(hashbitlen).update(bytes).final();
@@ -122,6 +168,19 @@ inline std::vector<std::vector<uint8_t>> hash_many(int32_t hashbitlen,
         result.emplace_back(digests.begin() + i * out, digests.begin() + (i + 1) * out);
     }
     return result;
+}
+
+// The QUILO-HMAC of `message` under `key` in one call.
+inline std::vector<uint8_t> hmac(int32_t hashbitlen, std::string_view key, std::string_view message) {
+    if (hashbitlen != 512 && hashbitlen != 768 && hashbitlen != 1024) {
+        throw Error(QUILO_ERR_HASHBITLEN);  // before sizing anything by it
+    }
+    std::vector<uint8_t> mac(static_cast<size_t>(hashbitlen) / 8);
+    const int32_t code = quilo_hmac(hashbitlen, key.data(), key.size(), message.data(), message.size(), mac.data());
+    if (code != QUILO_OK) {
+        throw Error(code);
+    }
+    return mac;
 }
 
 // The engine in use: "avx512", "avx2" or "portable".

@@ -196,6 +196,59 @@ TEST_P(StackResidue, LibquiloLeavesNoMessageOrStateOnAnyEngine) {
     }
 }
 
+// QUILO-HMAC's secrets are the key as K0 (the key itself, or its digest
+// when longer than a block) and K0 xor each pad: none may stay behind, from
+// the one call, from init, update and final, or from init alone, for a short
+// key and a long one.
+TEST_P(StackResidue, LibquiloHmacLeavesNoKeyOrPadsOnAnyEngine) {
+    const std::vector<uint8_t> msg = secret_message();
+    const size_t out = static_cast<size_t>(GetParam()) / 8;
+    for (const std::string &engine : libquilo_engines()) {
+        if (!processor_runs(engine)) {
+            continue;
+        }
+        Libquilo lib(engine);
+        for (const size_t key_len : {size_t{40}, size_t{300}}) {
+            SCOPED_TRACE(engine + ", " + std::to_string(key_len) + "-byte key");
+            std::vector<uint8_t> key(key_len), k0(key_len);
+            for (size_t i = 0; i < key_len; ++i) {
+                key[i] = static_cast<uint8_t>(0xC3 ^ (i * 53 + 11));
+            }
+            k0 = key;
+            if (key_len > 64) {  // longer than the Quilo-1024 block at least
+                k0.resize(out);
+                lib.hash(GetParam(), key.data(), key.size(), k0.data());
+            }
+            std::vector<uint8_t> ipad(32), opad(32), mac(out);
+            for (size_t i = 0; i < 32; ++i) {
+                ipad[i] = static_cast<uint8_t>(k0[i] ^ 0x36);
+                opad[i] = static_cast<uint8_t>(k0[i] ^ 0x5c);
+            }
+            const std::function<void()> calls[] = {
+                [&] { lib.hmac(GetParam(), key.data(), key.size(), msg.data(), msg.size(), mac.data()); },
+                [&] {
+                    struct quilo_hmac ctx;
+                    lib.hmac_init(&ctx, GetParam(), key.data(), key.size());
+                    lib.hmac_update(&ctx, msg.data(), msg.size());
+                    lib.hmac_final(&ctx, mac.data());
+                },
+                [&] {  // init alone, whose frames no later call overwrites
+                    struct quilo_hmac ctx;
+                    lib.hmac_init(&ctx, GetParam(), key.data(), key.size());
+                    explicit_bzero(&ctx, sizeof ctx);
+                }};
+            for (const auto &call : calls) {
+                std::vector<uint8_t> stack;
+                run_hash(call);
+                probe_stack(stack);
+                EXPECT_FALSE(contains(stack, k0.data(), 32)) << "the key is left on the stack";
+                EXPECT_FALSE(contains(stack, ipad.data(), 32)) << "K0 xor ipad is left on the stack";
+                EXPECT_FALSE(contains(stack, opad.data(), 32)) << "K0 xor opad is left on the stack";
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(DigestLengths, StackResidue, ::testing::Values(512, 768, 1024));
 
 }  // namespace
