@@ -7,9 +7,9 @@
 // states the output size of a MAC, so the 96- and 128-byte lengths are safe
 // here where they are not as plain digests.
 //
-// A key longer than B is first hashed with the same digest. For Quilo-1024
-// that digest (128 bytes) is itself longer than its 64-byte block, and its
-// first 64 bytes are the key.
+// The MAC itself is libquilo's (quilo_hmac_init and the rest), so every
+// binding computes the same one; this file is OpenSSL's parameters and life
+// cycle around it.
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/params.h>
@@ -22,65 +22,33 @@
 namespace quilo_provider {
 namespace {
 
-constexpr size_t kMaxBlock = 192;
-
 size_t block_bytes(int32_t bits) { return static_cast<size_t>(2560 - 2 * bits) / 8; }
 
 enum class Stage { kNew, kRunning, kFinished };
 
-// The keyed starting states are kept, so restarting with the same key is a
-// copy. The raw key is kept too, because a later change of digest needs it.
+// The keyed context is kept, so restarting with the same key is a copy.
+// The raw key is kept too, because a later change of digest needs it.
 struct MacContext {
-    quilo_hasher inner;        // the running inner hash
-    quilo_hasher inner_start;  // after (K0 xor ipad)
-    quilo_hasher outer_start;  // after (K0 xor opad)
-    unsigned char *key;        // OPENSSL_malloc'd copy; NULL when no key is set
+    struct quilo_hmac running;  // the MAC of the message so far
+    struct quilo_hmac keyed;    // just keyed, before any message
+    unsigned char *key;         // OPENSSL_malloc'd copy; NULL when no key is set
     size_t key_len;
     int32_t bits;
     Stage stage;
 };
 
-// Absorbs K0 (the key hashed or zero-padded to B bytes) xor-ed with the two
-// pads into fresh hashers.
-int derive(int32_t bits, const unsigned char *key, size_t key_len, quilo_hasher *inner_start,
-           quilo_hasher *outer_start) {
-    const size_t block = block_bytes(bits);
-    unsigned char k0[kMaxBlock] = {0};
-    if (key_len > block) {
-        unsigned char hashed[QUILO_MAX_DIGEST_BYTES];
-        if (quilo_hash(bits, key, key_len, hashed) != QUILO_OK) {
-            QUILO_RAISE(ERR_R_INTERNAL_ERROR);
-            return 0;
-        }
-        const size_t digest = static_cast<size_t>(bits) / 8;
-        memcpy(k0, hashed, digest < block ? digest : block);
-        OPENSSL_cleanse(hashed, sizeof hashed);
-    } else if (key_len > 0) {
-        memcpy(k0, key, key_len);
-    }
-    unsigned char pad[kMaxBlock];
-    int ok = quilo_hasher_init(inner_start, bits) == QUILO_OK &&
-             quilo_hasher_init(outer_start, bits) == QUILO_OK;
-    for (size_t i = 0; i < block; ++i) {
-        pad[i] = static_cast<unsigned char>(k0[i] ^ 0x36);
-    }
-    ok = ok && quilo_hasher_update(inner_start, pad, block) == QUILO_OK;
-    for (size_t i = 0; i < block; ++i) {
-        pad[i] = static_cast<unsigned char>(k0[i] ^ 0x5c);
-    }
-    ok = ok && quilo_hasher_update(outer_start, pad, block) == QUILO_OK;
-    OPENSSL_cleanse(k0, sizeof k0);
-    OPENSSL_cleanse(pad, sizeof pad);
-    if (!ok) {
+// A context keyed with `key` for Quilo-`bits`.
+int derive(int32_t bits, const unsigned char *key, size_t key_len, struct quilo_hmac *keyed) {
+    if (quilo_hmac_init(keyed, bits, key, key_len) != QUILO_OK) {
         QUILO_RAISE(ERR_R_INTERNAL_ERROR);
         return 0;
     }
     return 1;
 }
 
-// Starts a new MAC from the keyed states.
+// Starts a new MAC from the keyed context.
 void restart(MacContext *ctx) {
-    ctx->inner = ctx->inner_start;
+    ctx->running = ctx->keyed;
     ctx->stage = Stage::kRunning;
 }
 
@@ -187,14 +155,12 @@ int apply(MacContext *ctx, const Request &req) {
     const unsigned char *key = req.has_key ? new_key : ctx->key;
     const size_t key_len = req.has_key ? req.key_len : ctx->key_len;
     if (key != nullptr) {
-        quilo_hasher inner_start, outer_start;
-        const int ok = derive(bits, key, key_len, &inner_start, &outer_start);
+        struct quilo_hmac keyed;
+        const int ok = derive(bits, key, key_len, &keyed);
         if (ok) {
-            ctx->inner_start = inner_start;
-            ctx->outer_start = outer_start;
+            ctx->keyed = keyed;
         }
-        OPENSSL_cleanse(&inner_start, sizeof inner_start);
-        OPENSSL_cleanse(&outer_start, sizeof outer_start);
+        OPENSSL_cleanse(&keyed, sizeof keyed);
         if (!ok) {
             OPENSSL_clear_free(new_key, key_len);
             return 0;
@@ -303,7 +269,7 @@ int update(void *vctx, const unsigned char *in, size_t inl) {
         QUILO_RAISE(ctx->key == nullptr ? PROV_R_NO_KEY_SET : PROV_R_INVALID_STATE);
         return 0;
     }
-    if (quilo_hasher_update(&ctx->inner, in, inl) != QUILO_OK) {
+    if (quilo_hmac_update(&ctx->running, in, inl) != QUILO_OK) {
         QUILO_RAISE(ERR_R_INTERNAL_ERROR);
         return 0;
     }
@@ -325,14 +291,7 @@ int final(void *vctx, unsigned char *out, size_t *outl, size_t outsize) {
         QUILO_RAISE(PROV_R_OUTPUT_BUFFER_TOO_SMALL);
         return 0;
     }
-    unsigned char inner[QUILO_MAX_DIGEST_BYTES];
-    quilo_hasher outer = ctx->outer_start;
-    const int ok = quilo_hasher_final(&ctx->inner, inner) == QUILO_OK &&
-                   quilo_hasher_update(&outer, inner, size) == QUILO_OK &&
-                   quilo_hasher_final(&outer, out) == QUILO_OK;
-    OPENSSL_cleanse(inner, sizeof inner);
-    OPENSSL_cleanse(&outer, sizeof outer);
-    if (!ok) {
+    if (quilo_hmac_final(&ctx->running, out) != QUILO_OK) {
         QUILO_RAISE(ERR_R_INTERNAL_ERROR);
         return 0;
     }
