@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT OR Apache-2.0
 // SPDX-FileCopyrightText: The Quilo authors
 
-//! Raw declarations of libquilo's C API (`quilo_hasher.h`), for the `quilo`
-//! crate, whose safe types are what applications use. See libquilo(3) for
-//! what each function does.
+//! Raw declarations of libquilo's C API (`quilo_hasher.h`: the hasher and
+//! QUILO-HMAC), for the `quilo` crate, whose safe types are what
+//! applications use. See libquilo(3) for what each function does.
 //!
 //! The build script compiles libquilo from the Quilo source tree through the
 //! project's CMake files; with `QUILO_SYSTEM=1` in the environment it links
@@ -62,6 +62,25 @@ impl quilo_hasher {
 // a Rust value.
 const _: () = assert!(core::mem::size_of::<quilo_hasher>() == 896);
 
+/// The QUILO-HMAC context (`struct quilo_hmac`): 1792 bytes, no pointers
+/// inside, private fields; [`quilo_hmac::zeroed`] gives one to pass to
+/// [`quilo_hmac_init`].
+#[repr(C)]
+#[derive(Clone, Copy)]
+pub struct quilo_hmac {
+    inner_: quilo_hasher,
+    outer_: quilo_hasher,
+}
+
+impl quilo_hmac {
+    /// An all-zero context, which the library refuses until it is keyed.
+    pub const fn zeroed() -> Self {
+        quilo_hmac { inner_: quilo_hasher::zeroed(), outer_: quilo_hasher::zeroed() }
+    }
+}
+
+const _: () = assert!(core::mem::size_of::<quilo_hmac>() == 1792);
+
 extern "C" {
     pub fn quilo_hasher_init(h: *mut quilo_hasher, hashbitlen: i32) -> i32;
     pub fn quilo_hasher_update(h: *mut quilo_hasher, data: *const c_void, len: usize) -> i32;
@@ -84,4 +103,21 @@ extern "C" {
     ) -> i32;
     /// A static NUL-terminated ASCII name (a C `const char *`).
     pub fn quilo_engine() -> *const u8;
+
+    pub fn quilo_hmac_init(
+        ctx: *mut quilo_hmac,
+        hashbitlen: i32,
+        key: *const c_void,
+        keylen: usize,
+    ) -> i32;
+    pub fn quilo_hmac_update(ctx: *mut quilo_hmac, data: *const c_void, len: usize) -> i32;
+    pub fn quilo_hmac_final(ctx: *mut quilo_hmac, mac: *mut c_void) -> i32;
+    pub fn quilo_hmac(
+        hashbitlen: i32,
+        key: *const c_void,
+        keylen: usize,
+        data: *const c_void,
+        len: usize,
+        mac: *mut c_void,
+    ) -> i32;
 }

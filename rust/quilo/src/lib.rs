@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT OR Apache-2.0
 // SPDX-FileCopyrightText: The Quilo authors
 
-//! The Quilo hash functions, Quilo-512, Quilo-768 and Quilo-1024, computed by
-//! libquilo with the fastest engine the processor runs ([`engine`] names it).
+//! The Quilo hash functions, Quilo-512, Quilo-768 and Quilo-1024, and
+//! QUILO-HMAC over them, computed by libquilo with the fastest engine the
+//! processor runs ([`engine`] names it).
 //!
 //! The hashers implement the [`digest`] traits, so they work wherever a
 //! RustCrypto hash does:
@@ -35,6 +36,18 @@
 //! }
 //! ```
 //!
+//! QUILO-HMAC, the HMAC of every Quilo length with the rate as its block,
+//! implements [`Mac`]:
+//!
+//! ```
+//! use quilo::{HmacQuilo1024, Mac};
+//!
+//! let mut mac = HmacQuilo1024::new_from_slice(b"a key of any length").unwrap();
+//! mac.update(b"the message");
+//! let tag = mac.finalize().into_bytes();
+//! assert_eq!(tag.len(), 128);
+//! ```
+//!
 //! Messages need not end on a byte boundary ([`Quilo512::update_bits`]).
 //!
 //! With the `std` feature (the default) the hashers are also
@@ -51,8 +64,10 @@ use core::fmt;
 pub use digest::{self, Digest, Mac};
 
 mod hash;
+mod mac;
 
 pub use hash::{Quilo1024, Quilo512, Quilo768};
+pub use mac::{HmacQuilo1024, HmacQuilo512, HmacQuilo768};
 
 /// The name of the engine libquilo uses: `"avx512"`, `"avx2"` or
 /// `"portable"` on x86-64, `"neon"`, `"neon-sha3"` or `"portable"` on
