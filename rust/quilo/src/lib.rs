@@ -110,6 +110,11 @@ impl fmt::Display for PartialByteError {
 #[cfg(feature = "std")]
 impl std::error::Error for PartialByteError {}
 
+// The examples of docs/rust.md run as doctests too.
+#[cfg(doctest)]
+#[doc = include_str!("../../../docs/rust.md")]
+struct RustDocs;
+
 /// Stops on a status the safe types rule out (a null pointer, a bad length,
 /// an uninitialised state): reaching it means a bug here, not in the caller.
 #[cold]
