@@ -22,7 +22,10 @@ fn main() {
 }
 
 fn link_installed() {
-    match pkg_config::Config::new().atleast_version("1").probe("quilo") {
+    match pkg_config::Config::new()
+        .atleast_version("1")
+        .probe("quilo")
+    {
         Ok(lib) => {
             for dir in lib.include_paths {
                 println!("cargo:include={}", dir.display());
@@ -74,7 +77,10 @@ fn build_from_tree() {
         configure
             .arg(format!("-DCMAKE_SYSTEM_NAME={os}"))
             .arg(format!("-DCMAKE_SYSTEM_PROCESSOR={arch}"))
-            .arg(format!("-DCMAKE_CXX_COMPILER={}", compiler.path().display()));
+            .arg(format!(
+                "-DCMAKE_CXX_COMPILER={}",
+                compiler.path().display()
+            ));
     }
     run(&mut configure);
 
@@ -86,7 +92,10 @@ fn build_from_tree() {
 
     // The static core holds every engine; its objects need only the C
     // library (built without exceptions or RTTI, they use no C++ runtime).
-    println!("cargo:rustc-link-search=native={}", build.join("lib/static").display());
+    println!(
+        "cargo:rustc-link-search=native={}",
+        build.join("lib/static").display()
+    );
     println!("cargo:rustc-link-lib=static=quilo_core");
     println!("cargo:include={}", root.join("include").display());
 }
@@ -97,7 +106,10 @@ fn cmake() -> Command {
 
 fn run(command: &mut Command) {
     let status = command.status().unwrap_or_else(|e| {
-        panic!("cannot run {:?} ({e}): building libquilo needs CMake", command.get_program())
+        panic!(
+            "cannot run {:?} ({e}): building libquilo needs CMake",
+            command.get_program()
+        )
     });
     if !status.success() {
         panic!("{command:?} failed with {status}");

@@ -75,7 +75,10 @@ pub struct quilo_hmac {
 impl quilo_hmac {
     /// An all-zero context, which the library refuses until it is keyed.
     pub const fn zeroed() -> Self {
-        quilo_hmac { inner_: quilo_hasher::zeroed(), outer_: quilo_hasher::zeroed() }
+        quilo_hmac {
+            inner_: quilo_hasher::zeroed(),
+            outer_: quilo_hasher::zeroed(),
+        }
     }
 }
 
@@ -84,8 +87,7 @@ const _: () = assert!(core::mem::size_of::<quilo_hmac>() == 1792);
 extern "C" {
     pub fn quilo_hasher_init(h: *mut quilo_hasher, hashbitlen: i32) -> i32;
     pub fn quilo_hasher_update(h: *mut quilo_hasher, data: *const c_void, len: usize) -> i32;
-    pub fn quilo_hasher_update_bits(h: *mut quilo_hasher, data: *const c_void, bitlen: u64)
-        -> i32;
+    pub fn quilo_hasher_update_bits(h: *mut quilo_hasher, data: *const c_void, bitlen: u64) -> i32;
     pub fn quilo_hasher_final(h: *mut quilo_hasher, digest: *mut u8) -> i32;
     pub fn quilo_hash(hashbitlen: i32, data: *const c_void, len: usize, digest: *mut u8) -> i32;
     pub fn quilo_hash_many(

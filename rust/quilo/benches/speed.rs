@@ -7,9 +7,11 @@
 //!
 //!     cargo --config debian-registry.toml bench --offline -p quilo
 //!
-//! Times are the thread's processor time. Each repetition times every case once, in turn, so that a change of load
-//! touches both sides of a ratio alike; a ratio is Rust's time over C's in
-//! the same repetition, and the table gives the median over repetitions.
+//! Times are the thread's processor time, so that other processes on a
+//! shared machine count less. Each repetition times every case once, in
+//! turn, so that a change of load touches both sides of a ratio alike; a
+//! ratio is Rust's time over C's in the same repetition, and the table gives
+//! the median over repetitions.
 //! QUILO_ENGINE=<name> picks the engine; QUILO_BENCH_REPS the repetitions.
 
 use std::time::Duration;
@@ -28,8 +30,9 @@ fn c_hash(bits: i32) -> Case {
     Box::new(move |data: &[u8]| {
         let mut out = [0u8; quilo_sys::QUILO_MAX_DIGEST_BYTES];
         // SAFETY: data is a live slice, and out holds the longest digest.
-        let status =
-            unsafe { quilo_sys::quilo_hash(bits, data.as_ptr().cast(), data.len(), out.as_mut_ptr()) };
+        let status = unsafe {
+            quilo_sys::quilo_hash(bits, data.as_ptr().cast(), data.len(), out.as_mut_ptr())
+        };
         assert_eq!(status, quilo_sys::QUILO_OK);
         out[0]
     })
@@ -63,7 +66,10 @@ fn rust_stream<D: Digest>() -> Case {
 /// The thread's processor time in nanoseconds: on a shared machine the time
 /// other processes take the processor away does not count.
 fn cpu_ns() -> f64 {
-    let mut t = libc::timespec { tv_sec: 0, tv_nsec: 0 };
+    let mut t = libc::timespec {
+        tv_sec: 0,
+        tv_nsec: 0,
+    };
     // SAFETY: t is a timespec of ours for the call to fill.
     let status = unsafe { libc::clock_gettime(libc::CLOCK_THREAD_CPUTIME_ID, &mut t) };
     assert_eq!(status, 0);
@@ -87,24 +93,52 @@ fn median(mut values: Vec<f64>) -> f64 {
 }
 
 fn main() {
-    let reps: usize = std::env::var("QUILO_BENCH_REPS").ok().and_then(|v| v.parse().ok()).unwrap_or(21);
-    // Hashed as a benchmark only when cargo bench asks (--bench); cargo test
-    // runs it once for a smoke test with no flag.
-    let reps = if std::env::args().any(|a| a == "--bench") { reps } else { 1 };
+    let reps: usize = std::env::var("QUILO_BENCH_REPS")
+        .ok()
+        .and_then(|v| v.parse().ok())
+        .unwrap_or(21);
+    // cargo bench passes --bench; `cargo test --benches` does not, and gets
+    // one repetition, as a quick check that the benchmark runs.
+    let reps = if std::env::args().any(|a| a == "--bench") {
+        reps
+    } else {
+        1
+    };
     // Each Rust row follows the C row it is compared with.
     let cases: Vec<(&str, Case)> = vec![
         ("Quilo-512, one call: C `quilo_hash`", c_hash(512)),
-        ("Quilo-512, one call: Rust `Quilo512::digest`", Box::new(|d: &[u8]| Quilo512::digest(d)[0])),
+        (
+            "Quilo-512, one call: Rust `Quilo512::digest`",
+            Box::new(|d: &[u8]| Quilo512::digest(d)[0]),
+        ),
         ("Quilo-512, streamed: C init, update, final", c_stream(512)),
-        ("Quilo-512, streamed: Rust new, update, finalize", rust_stream::<Quilo512>()),
+        (
+            "Quilo-512, streamed: Rust new, update, finalize",
+            rust_stream::<Quilo512>(),
+        ),
         ("Quilo-768, one call: C `quilo_hash`", c_hash(768)),
-        ("Quilo-768, one call: Rust `Quilo768::digest`", Box::new(|d: &[u8]| Quilo768::digest(d)[0])),
+        (
+            "Quilo-768, one call: Rust `Quilo768::digest`",
+            Box::new(|d: &[u8]| Quilo768::digest(d)[0]),
+        ),
         ("Quilo-768, streamed: C init, update, final", c_stream(768)),
-        ("Quilo-768, streamed: Rust new, update, finalize", rust_stream::<Quilo768>()),
+        (
+            "Quilo-768, streamed: Rust new, update, finalize",
+            rust_stream::<Quilo768>(),
+        ),
         ("Quilo-1024, one call: C `quilo_hash`", c_hash(1024)),
-        ("Quilo-1024, one call: Rust `Quilo1024::digest`", Box::new(|d: &[u8]| Quilo1024::digest(d)[0])),
-        ("Quilo-1024, streamed: C init, update, final", c_stream(1024)),
-        ("Quilo-1024, streamed: Rust new, update, finalize", rust_stream::<Quilo1024>()),
+        (
+            "Quilo-1024, one call: Rust `Quilo1024::digest`",
+            Box::new(|d: &[u8]| Quilo1024::digest(d)[0]),
+        ),
+        (
+            "Quilo-1024, streamed: C init, update, final",
+            c_stream(1024),
+        ),
+        (
+            "Quilo-1024, streamed: Rust new, update, finalize",
+            rust_stream::<Quilo1024>(),
+        ),
         ("SHA-512, Rust `sha2`", rust_stream::<sha2::Sha512>()),
         ("SHA3-512, Rust `sha3`", rust_stream::<sha3::Sha3_512>()),
     ];
@@ -127,7 +161,10 @@ fn main() {
         }
     }
 
-    println!("engine {}, {reps} repetitions (sink {sink})", quilo::engine());
+    println!(
+        "engine {}, {reps} repetitions (sink {sink})",
+        quilo::engine()
+    );
     println!();
     print!("| |");
     for (_, name) in SIZES {
@@ -142,7 +179,11 @@ fn main() {
             print!(" {:.0} MB/s", size as f64 / ns * 1e3);
             // Rust rows follow their C row: give Rust's time over C's.
             if name.contains(": Rust") {
-                let ratios = times[s][c].iter().zip(&times[s][c - 1]).map(|(r, c)| r / c).collect();
+                let ratios = times[s][c]
+                    .iter()
+                    .zip(&times[s][c - 1])
+                    .map(|(r, c)| r / c)
+                    .collect();
                 print!(", {:.3}x C", median(ratios));
             }
             print!(" |");

@@ -8,10 +8,8 @@ use core::ffi::c_void;
 use core::fmt;
 
 use digest::consts::{U128, U192, U64, U96};
-use digest::{
-    FixedOutput, FixedOutputReset, HashMarker, Output, OutputSizeUser, Reset, Update,
-};
 use digest::core_api::BlockSizeUser;
+use digest::{FixedOutput, FixedOutputReset, HashMarker, Output, OutputSizeUser, Reset, Update};
 use quilo_sys as sys;
 
 use crate::{refused, PartialByteError};
@@ -44,8 +42,9 @@ macro_rules! hasher {
                 // SAFETY: data is a live slice of data.len() bytes, which
                 // the library only reads, and out holds the hashbitlen / 8
                 // bytes it writes.
-                let status =
-                    unsafe { sys::quilo_hash($bits, data.as_ptr().cast(), data.len(), out.as_mut_ptr()) };
+                let status = unsafe {
+                    sys::quilo_hash($bits, data.as_ptr().cast(), data.len(), out.as_mut_ptr())
+                };
                 if status != sys::QUILO_OK {
                     refused(status);
                 }
@@ -73,7 +72,11 @@ macro_rules! hasher {
             /// assert!(hasher.update_bits(&[0x80], 1).is_err());
             /// let digest = hasher.finalize();
             /// ```
-            pub fn update_bits(&mut self, data: &[u8], bitlen: u64) -> Result<(), PartialByteError> {
+            pub fn update_bits(
+                &mut self,
+                data: &[u8],
+                bitlen: u64,
+            ) -> Result<(), PartialByteError> {
                 assert!(
                     bitlen <= (data.len() as u64).saturating_mul(8),
                     "update_bits: {bitlen} bits asked of {} bytes",
@@ -105,7 +108,8 @@ macro_rules! hasher {
                 let mut data = [core::ptr::null::<c_void>(); MANY_CHUNK];
                 let mut lens = [0usize; MANY_CHUNK];
                 let mut out = [0u8; MANY_CHUNK * $out_bytes];
-                for (messages, digests) in messages.chunks(MANY_CHUNK).zip(digests.chunks_mut(MANY_CHUNK)) {
+                let chunks = messages.chunks(MANY_CHUNK).zip(digests.chunks_mut(MANY_CHUNK));
+                for (messages, digests) in chunks {
                     for (i, message) in messages.iter().enumerate() {
                         let message = message.as_ref();
                         data[i] = message.as_ptr().cast();
@@ -155,8 +159,9 @@ macro_rules! hasher {
             fn try_update(&mut self, data: &[u8]) -> Result<(), PartialByteError> {
                 // SAFETY: the hasher is initialised and data is a live slice
                 // of data.len() bytes, which the library only reads.
-                let status =
-                    unsafe { sys::quilo_hasher_update(&mut self.inner, data.as_ptr().cast(), data.len()) };
+                let status = unsafe {
+                    sys::quilo_hasher_update(&mut self.inner, data.as_ptr().cast(), data.len())
+                };
                 match status {
                     sys::QUILO_OK => Ok(()),
                     sys::QUILO_ERR_PARTIAL_BYTE => Err(PartialByteError),

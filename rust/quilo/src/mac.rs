@@ -69,8 +69,9 @@ macro_rules! hmac {
                 // SAFETY: the context is keyed (every constructor does it, and
                 // only finalize, which consumes it, finishes it); data is a
                 // live slice, which the library only reads.
-                let status =
-                    unsafe { sys::quilo_hmac_update(&mut self.ctx, data.as_ptr().cast(), data.len()) };
+                let status = unsafe {
+                    sys::quilo_hmac_update(&mut self.ctx, data.as_ptr().cast(), data.len())
+                };
                 if status != sys::QUILO_OK {
                     refused(status);
                 }
@@ -82,7 +83,8 @@ macro_rules! hmac {
                 // SAFETY: the context is keyed, and out holds the
                 // hashbitlen / 8 bytes the library writes; final also wipes
                 // the context, which is dropped right after.
-                let status = unsafe { sys::quilo_hmac_final(&mut self.ctx, out.as_mut_ptr().cast()) };
+                let status =
+                    unsafe { sys::quilo_hmac_final(&mut self.ctx, out.as_mut_ptr().cast()) };
                 if status != sys::QUILO_OK {
                     refused(status);
                 }

@@ -25,17 +25,29 @@ fn pattern(len: usize) -> Vec<u8> {
 /// The value of `"field": value` on a line of the fixture (one object a line).
 fn field<'a>(line: &'a str, name: &str) -> &'a str {
     let start = line.find(&format!("\"{name}\": ")).unwrap() + name.len() + 4;
-    line[start..].split([',', '}']).next().unwrap().trim().trim_matches('"')
+    line[start..]
+        .split([',', '}'])
+        .next()
+        .unwrap()
+        .trim()
+        .trim_matches('"')
 }
 
 fn answers() -> Vec<Answer> {
-    let path = concat!(env!("CARGO_MANIFEST_DIR"), "/../../js/test/fixtures/hmac.json");
+    let path = concat!(
+        env!("CARGO_MANIFEST_DIR"),
+        "/../../js/test/fixtures/hmac.json"
+    );
     let text = std::fs::read_to_string(path).unwrap();
     let answers: Vec<Answer> = text
         .lines()
         .filter(|line| line.contains("\"name\""))
         .map(|line| Answer {
-            bits: field(line, "name").strip_prefix("quilo-").unwrap().parse().unwrap(),
+            bits: field(line, "name")
+                .strip_prefix("quilo-")
+                .unwrap()
+                .parse()
+                .unwrap(),
             key: pattern(field(line, "keyBytes").parse().unwrap()),
             message: pattern(field(line, "msgBytes").parse().unwrap()),
             mac: hex::decode(field(line, "mac")).unwrap(),
@@ -48,7 +60,12 @@ fn answers() -> Vec<Answer> {
 /// Through `Mac`, with the message in two pieces; then the check of the tag,
 /// which must also refuse it with one bit changed.
 fn check<M: Mac + KeyInit + Clone>(a: &Answer) {
-    let what = format!("Quilo-{}, key {} bytes, message {} bytes", a.bits, a.key.len(), a.message.len());
+    let what = format!(
+        "Quilo-{}, key {} bytes, message {} bytes",
+        a.bits,
+        a.key.len(),
+        a.message.len()
+    );
     let mut mac = <M as Mac>::new_from_slice(&a.key).unwrap();
     let keyed = mac.clone();
     let (head, tail) = a.message.split_at(a.message.len() / 3);
@@ -58,8 +75,18 @@ fn check<M: Mac + KeyInit + Clone>(a: &Answer) {
 
     let mut bad = a.mac.clone();
     bad[a.mac.len() - 1] ^= 1;
-    assert!(keyed.clone().chain_update(&a.message).verify_slice(&a.mac).is_ok(), "{what}");
-    assert!(keyed.chain_update(&a.message).verify_slice(&bad).is_err(), "{what}");
+    assert!(
+        keyed
+            .clone()
+            .chain_update(&a.message)
+            .verify_slice(&a.mac)
+            .is_ok(),
+        "{what}"
+    );
+    assert!(
+        keyed.chain_update(&a.message).verify_slice(&bad).is_err(),
+        "{what}"
+    );
 }
 
 #[test]
@@ -81,7 +108,10 @@ fn macs_are_the_providers() {
 fn generic_hmac_over_the_hashers_agrees() {
     fn simple<D: Digest + BlockSizeUser>(a: &Answer) -> Vec<u8> {
         let mac = <SimpleHmac<D> as Mac>::new_from_slice(&a.key).unwrap();
-        mac.chain_update(&a.message).finalize().into_bytes().to_vec()
+        mac.chain_update(&a.message)
+            .finalize()
+            .into_bytes()
+            .to_vec()
     }
     for a in answers() {
         match a.bits {
@@ -95,7 +125,12 @@ fn generic_hmac_over_the_hashers_agrees() {
 #[test]
 fn a_block_sized_key_through_new_is_the_same_key() {
     let key = pattern(64);
-    let by_slice = <HmacQuilo1024 as Mac>::new_from_slice(&key).unwrap().chain_update(b"m").finalize();
-    let by_array = <HmacQuilo1024 as KeyInit>::new(key.as_slice().into()).chain_update(b"m").finalize();
+    let by_slice = <HmacQuilo1024 as Mac>::new_from_slice(&key)
+        .unwrap()
+        .chain_update(b"m")
+        .finalize();
+    let by_array = <HmacQuilo1024 as KeyInit>::new(key.as_slice().into())
+        .chain_update(b"m")
+        .finalize();
     assert_eq!(by_slice.into_bytes(), by_array.into_bytes());
 }

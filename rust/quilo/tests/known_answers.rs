@@ -31,7 +31,11 @@ fn kat_file(name: &str) -> Vec<Answer> {
             let mut message: Vec<u8> = message.take().unwrap();
             // The empty message is written as one zero byte.
             message.truncate(((bitlen + 7) / 8) as usize);
-            answers.push(Answer { bitlen, message, digest: hex::decode(v).unwrap() });
+            answers.push(Answer {
+                bitlen,
+                message,
+                digest: hex::decode(v).unwrap(),
+            });
         }
     }
     assert!(!answers.is_empty(), "{name} has no answers");
@@ -48,7 +52,11 @@ fn independent_answers(bits: usize) -> Vec<Answer> {
         .filter(|fields| fields[0] == bits.to_string())
         .map(|fields| Answer {
             bitlen: fields[1].parse().unwrap(),
-            message: if fields[2] == "-" { Vec::new() } else { hex::decode(fields[2]).unwrap() },
+            message: if fields[2] == "-" {
+                Vec::new()
+            } else {
+                hex::decode(fields[2]).unwrap()
+            },
             digest: hex::decode(fields[3]).unwrap(),
         })
         .collect();
@@ -65,7 +73,11 @@ fn check<D: Quilo>(source: &str, answers: &[Answer]) {
         assert_eq!(hasher.finalize().to_vec(), a.digest, "{what}, update_bits");
         if a.bitlen % 8 == 0 {
             assert_eq!(D::one_call(&a.message), a.digest, "{what}, one call");
-            assert_eq!(<D as Digest>::digest(&a.message).to_vec(), a.digest, "{what}, Digest::digest");
+            assert_eq!(
+                <D as Digest>::digest(&a.message).to_vec(),
+                a.digest,
+                "{what}, Digest::digest"
+            );
             whole_bytes.push(a);
         }
     }

@@ -44,8 +44,16 @@ fn random_splits<D: Quilo>() {
                 Digest::update(&mut updated, &message[piece.clone()]);
                 written.write_all(&message[piece.clone()]).unwrap();
             }
-            assert_eq!(updated.finalize().to_vec(), expected, "len {len}, update at {pieces:?}");
-            assert_eq!(written.finalize().to_vec(), expected, "len {len}, io::Write at {pieces:?}");
+            assert_eq!(
+                updated.finalize().to_vec(),
+                expected,
+                "len {len}, update at {pieces:?}"
+            );
+            assert_eq!(
+                written.finalize().to_vec(),
+                expected,
+                "len {len}, io::Write at {pieces:?}"
+            );
 
             // A clone at a cut goes on independently of the original, which
             // takes a different rest; and a reset hasher is a fresh one.
@@ -54,12 +62,20 @@ fn random_splits<D: Quilo>() {
             let clone = original.clone();
             Digest::update(&mut original, b"another rest");
             let clone = clone.chain_update(&message[cut..]);
-            assert_eq!(clone.finalize().to_vec(), expected, "len {len}, clone at {cut}");
+            assert_eq!(
+                clone.finalize().to_vec(),
+                expected,
+                "len {len}, clone at {cut}"
+            );
             let mut other = message[..cut].to_vec();
             other.extend_from_slice(b"another rest");
             assert_eq!(original.finalize_reset().to_vec(), D::one_call(&other));
             Digest::update(&mut original, &message);
-            assert_eq!(original.finalize().to_vec(), expected, "len {len}, after finalize_reset");
+            assert_eq!(
+                original.finalize().to_vec(),
+                expected,
+                "len {len}, after finalize_reset"
+            );
         }
     }
 }
@@ -88,7 +104,9 @@ fn bit_splits<D: Quilo>() {
             if rng.below(2) == 0 {
                 Digest::update(&mut split, &message[piece]);
             } else {
-                split.bits(&message[piece.clone()], 8 * piece.len() as u64).unwrap();
+                split
+                    .bits(&message[piece.clone()], 8 * piece.len() as u64)
+                    .unwrap();
             }
         }
         split.bits(&message[len..], bitlen % 8).unwrap();
@@ -169,7 +187,10 @@ fn types_cross_threads() {
         handles.into_iter().map(|h| h.join().unwrap()).collect()
     });
     for (i, digest) in digests.iter().enumerate() {
-        assert_eq!(*digest, Quilo512::digest([&b"shared prefix, "[..], &[i as u8]].concat()));
+        assert_eq!(
+            *digest,
+            Quilo512::digest([&b"shared prefix, "[..], &[i as u8]].concat())
+        );
     }
 }
 

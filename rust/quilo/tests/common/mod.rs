@@ -13,7 +13,9 @@ use quilo::{Digest, Quilo1024, Quilo512, Quilo768};
 
 /// A file of the Quilo source tree, from its top.
 pub fn project_file(path: &str) -> String {
-    let full = PathBuf::from(env!("CARGO_MANIFEST_DIR")).join("../..").join(path);
+    let full = PathBuf::from(env!("CARGO_MANIFEST_DIR"))
+        .join("../..")
+        .join(path);
     std::fs::read_to_string(&full).unwrap_or_else(|e| panic!("{}: {e}", full.display()))
 }
 
@@ -38,7 +40,10 @@ macro_rules! quilo {
                 self.update_bits(data, bitlen)
             }
             fn many(messages: &[&[u8]]) -> Vec<Vec<u8>> {
-                $name::hash_many(messages).iter().map(|d| d.to_vec()).collect()
+                $name::hash_many(messages)
+                    .iter()
+                    .map(|d| d.to_vec())
+                    .collect()
             }
         }
     };
