@@ -6,6 +6,7 @@
 
 use core::ffi::c_void;
 use core::fmt;
+use core::mem::MaybeUninit;
 
 use digest::consts::{U128, U192, U64, U96};
 use digest::core_api::BlockSizeUser;
@@ -23,19 +24,26 @@ macro_rules! hasher {
     (
         $(#[$doc:meta])*
         $name:ident, bits: $bits:literal, output: $output:ty, out_bytes: $out_bytes:literal,
-        block: $block:ty
+        block: $block:ty, block_bytes: $block_bytes:literal
     ) => {
         $(#[$doc])*
         #[derive(Clone)]
         pub struct $name {
-            inner: sys::quilo_hasher,
+            // A message shorter than a block waits here and is hashed in one
+            // call at the end, which at 64 bytes takes about a tenth less
+            // time than the library's hasher; the hasher starts once the
+            // message outgrows the block or takes bits.
+            head: [u8; $block_bytes],
+            head_len: usize,
+            // Set once `inner` has been initialised; never read before.
+            started: bool,
+            inner: MaybeUninit<sys::quilo_hasher>,
         }
 
         impl $name {
             /// The digest of `data`, in one call into the library: the same
             /// digest as [`Digest::digest`](digest::Digest::digest), without
-            /// the streaming state, which at 64 bytes saves about a tenth of
-            /// the time.
+            /// a hasher in between.
             pub fn digest(data: impl AsRef<[u8]>) -> Output<Self> {
                 let data = data.as_ref();
                 let mut out = Output::<Self>::default();
@@ -82,12 +90,12 @@ macro_rules! hasher {
                     "update_bits: {bitlen} bits asked of {} bytes",
                     data.len()
                 );
-                // SAFETY: the hasher is initialised (every constructor does
-                // it) and the library reads at most ceil(bitlen / 8) bytes of
-                // data, which the assertion keeps within the slice.
-                let status = unsafe {
-                    sys::quilo_hasher_update_bits(&mut self.inner, data.as_ptr().cast(), bitlen)
-                };
+                let inner = self.start();
+                // SAFETY: start initialised the hasher, and the library reads
+                // at most ceil(bitlen / 8) bytes of data, which the assertion
+                // keeps within the slice.
+                let status =
+                    unsafe { sys::quilo_hasher_update_bits(inner, data.as_ptr().cast(), bitlen) };
                 match status {
                     sys::QUILO_OK => Ok(()),
                     sys::QUILO_ERR_PARTIAL_BYTE => Err(PartialByteError),
@@ -147,21 +155,67 @@ macro_rules! hasher {
             }
 
             #[inline]
+            /// The library's hasher, initialised with the message so far on
+            /// the first call.
+            fn start(&mut self) -> *mut sys::quilo_hasher {
+                let inner = self.inner.as_mut_ptr();
+                if !self.started {
+                    // SAFETY: inner is this value's own hasher, which init
+                    // writes in full; then the update reads head_len bytes of
+                    // head, all within it.
+                    let status = unsafe {
+                        sys::quilo_hasher_init(inner, $bits)
+                            | sys::quilo_hasher_update(
+                                inner,
+                                self.head.as_ptr().cast(),
+                                self.head_len,
+                            )
+                    };
+                    if status != sys::QUILO_OK {
+                        refused(status);
+                    }
+                    self.started = true;
+                }
+                inner
+            }
+
+            #[inline]
             fn final_into(&mut self, out: &mut Output<Self>) {
-                // SAFETY: the hasher is initialised, and out holds the
-                // hashbitlen / 8 bytes the library writes.
-                let status = unsafe { sys::quilo_hasher_final(&mut self.inner, out.as_mut_ptr()) };
+                if !self.started {
+                    let head = &self.head[..self.head_len];
+                    // SAFETY: head is a live slice, which the library only
+                    // reads, and out holds the hashbitlen / 8 bytes it writes.
+                    let status = unsafe {
+                        sys::quilo_hash($bits, head.as_ptr().cast(), head.len(), out.as_mut_ptr())
+                    };
+                    if status != sys::QUILO_OK {
+                        refused(status);
+                    }
+                    return;
+                }
+                // SAFETY: started, so the hasher is initialised; out holds
+                // the hashbitlen / 8 bytes the library writes.
+                let status =
+                    unsafe { sys::quilo_hasher_final(self.inner.as_mut_ptr(), out.as_mut_ptr()) };
                 if status != sys::QUILO_OK {
                     refused(status);
                 }
             }
 
             fn try_update(&mut self, data: &[u8]) -> Result<(), PartialByteError> {
-                // SAFETY: the hasher is initialised and data is a live slice
-                // of data.len() bytes, which the library only reads.
-                let status = unsafe {
-                    sys::quilo_hasher_update(&mut self.inner, data.as_ptr().cast(), data.len())
-                };
+                if !self.started {
+                    let end = self.head_len + data.len();
+                    if let Some(room) = self.head.get_mut(self.head_len..end) {
+                        room.copy_from_slice(data);
+                        self.head_len = end;
+                        return Ok(());
+                    }
+                }
+                let inner = self.start();
+                // SAFETY: start initialised the hasher, and data is a live
+                // slice of data.len() bytes, which the library only reads.
+                let status =
+                    unsafe { sys::quilo_hasher_update(inner, data.as_ptr().cast(), data.len()) };
                 match status {
                     sys::QUILO_OK => Ok(()),
                     sys::QUILO_ERR_PARTIAL_BYTE => Err(PartialByteError),
@@ -173,16 +227,12 @@ macro_rules! hasher {
         impl Default for $name {
             #[inline]
             fn default() -> Self {
-                // Built in place, so that the 896-byte state is not copied
-                // on the way out.
-                let mut hasher = $name { inner: sys::quilo_hasher::zeroed() };
-                // SAFETY: hasher.inner is a hasher-sized value of ours; init
-                // writes only into it.
-                let status = unsafe { sys::quilo_hasher_init(&mut hasher.inner, $bits) };
-                if status != sys::QUILO_OK {
-                    refused(status);
+                $name {
+                    head: [0; $block_bytes],
+                    head_len: 0,
+                    started: false,
+                    inner: MaybeUninit::uninit(),
                 }
-                hasher
             }
         }
 
@@ -256,15 +306,15 @@ macro_rules! hasher {
 
 hasher! {
     /// Quilo-512: a 64-byte digest; the block (the rate) is 192 bytes.
-    Quilo512, bits: 512, output: U64, out_bytes: 64, block: U192
+    Quilo512, bits: 512, output: U64, out_bytes: 64, block: U192, block_bytes: 192
 }
 
 hasher! {
     /// Quilo-768: a 96-byte digest; the block (the rate) is 128 bytes.
-    Quilo768, bits: 768, output: U96, out_bytes: 96, block: U128
+    Quilo768, bits: 768, output: U96, out_bytes: 96, block: U128, block_bytes: 128
 }
 
 hasher! {
     /// Quilo-1024: a 128-byte digest; the block (the rate) is 64 bytes.
-    Quilo1024, bits: 1024, output: U128, out_bytes: 128, block: U64
+    Quilo1024, bits: 1024, output: U128, out_bytes: 128, block: U64, block_bytes: 64
 }
