@@ -27,7 +27,7 @@ if (quilo.engine() !== 'wasm-relaxed' && !process.execArgv.includes(RELAXED_FLAG
 }
 
 const { createSHA3, createSHA512, createBLAKE3 } = await import('hash-wasm');
-const { sha3_512 } = await import('@noble/hashes/sha3');
+const { sha3_512 } = await import('@noble/hashes/sha3.js');
 const simd128 = await import('quilo/simd128');
 const portable = await import('quilo/portable');
 
