@@ -580,6 +580,10 @@ function createApi(modules, version) {
     }
 
     clone() { return this.copy(); }
+
+    // @noble/hashes' HMAC clones through this; a private state cannot be
+    // written into another object, so `to` is not reused.
+    _cloneInto() { return this.copy(); }
   }
   Object.freeze(Hasher.prototype);
   Object.freeze(Hasher);
@@ -663,6 +667,8 @@ function createApi(modules, version) {
     }
 
     clone() { return this.copy(); }
+
+    _cloneInto() { return this.copy(); }
   }
   Object.freeze(Hmac.prototype);
   Object.freeze(Hmac);
