@@ -44,7 +44,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/man/quilosum.1 ${PROJECT_SOURCE_DIR}/man/qui
 install(FILES ${PROJECT_SOURCE_DIR}/man/libquilo.3
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
 foreach(fn quilo_hasher_init quilo_hasher_update quilo_hasher_update_bits quilo_hasher_final
-           quilo_hash quilo_engine quilo_hash_many quilo_hasher_update_many)
+           quilo_hash quilo_engine quilo_hash_many quilo_hasher_update_many
+           quilo_hmac_init quilo_hmac_update quilo_hmac_final quilo_hmac)
   file(WRITE ${PROJECT_BINARY_DIR}/man/${fn}.3 ".so man3/libquilo.3\n")
   install(FILES ${PROJECT_BINARY_DIR}/man/${fn}.3
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)

@@ -149,6 +149,57 @@ QUILO_HASHER_API int32_t quilo_hasher_update_many(quilo_hasher *const *hashers, 
  */
 QUILO_HASHER_API const char *quilo_engine(void);
 
+/*
+ * QUILO-HMAC: HMAC (RFC 2104) over Quilo-`hashbitlen`, with the block B
+ * equal to the digest's rate: 192 bytes for Quilo-512, 128 for Quilo-768,
+ * 64 for Quilo-1024. A key longer than B is first hashed with the same
+ * digest, and the first B bytes of that digest (all of it, for Quilo-512
+ * and -768) are the key. The MAC is hashbitlen / 8 bytes long. The same
+ * MAC as the OpenSSL provider's QUILO-HMAC.
+ *
+ *     struct quilo_hmac m;
+ *     uint8_t mac[64];
+ *     quilo_hmac_init(&m, 512, key, keylen);
+ *     quilo_hmac_update(&m, "abc", 3);
+ *     quilo_hmac_final(&m, mac);
+ *
+ * The context is a struct quilo_hmac, with no typedef, since the one-call
+ * function has the name (as with struct stat and stat()). It is the
+ * caller's, like the hasher: any address, a fixed size (1792 bytes), no
+ * pointer inside, so a copy (assignment or memcpy) goes on independently
+ * from the same point, and a context keyed once can be copied for each
+ * message. It holds secret state derived from the key:
+ * final wipes it; a context dropped before its final should be cleared
+ * with explicit_bzero. The library wipes its own copies of the key.
+ *
+ * Errors as for the hasher, and a refused call changes nothing and writes
+ * nothing: QUILO_ERR_NULL (the context or the MAC NULL, or the key or the
+ * data NULL with a non-zero length), QUILO_ERR_HASHBITLEN, QUILO_ERR_STATE
+ * (a context never initialised, already finished, or damaged).
+ */
+struct quilo_hmac {
+    quilo_hasher inner_;     /* the message, after K0 xor ipad */
+    quilo_hasher outer_;     /* K0 xor opad; the inner digest follows at the end */
+};
+
+/* Keys a context: `keylen` bytes of `key` (NULL when keylen is 0). */
+QUILO_HASHER_API int32_t quilo_hmac_init(struct quilo_hmac *ctx, int32_t hashbitlen, const void *key,
+                                         size_t keylen);
+
+/* Appends `len` bytes of the message. `data` may be NULL when len is 0. */
+QUILO_HASHER_API int32_t quilo_hmac_update(struct quilo_hmac *ctx, const void *data, size_t len);
+
+/*
+ * Writes the hashbitlen / 8 bytes of the MAC and wipes the context: it is
+ * finished, and a later update or final returns QUILO_ERR_STATE until
+ * quilo_hmac_init keys it again. (Copy a keyed context first to reuse it.)
+ */
+QUILO_HASHER_API int32_t quilo_hmac_final(struct quilo_hmac *ctx, void *mac);
+
+/* The MAC of `len` bytes in one call. */
+QUILO_HASHER_API int32_t quilo_hmac(int32_t hashbitlen, const void *key, size_t keylen,
+                                    const void *data, size_t len, void *mac);
+
 #ifdef __cplusplus
 }
 #endif

@@ -39,6 +39,10 @@ Libquilo::Libquilo(const std::string &engine) {
     bind(handle_, "quilo_hash_many", hash_many);
     bind(handle_, "quilo_hasher_update_many", update_many);
     bind(handle_, "quilo_engine", this->engine);
+    bind(handle_, "quilo_hmac_init", hmac_init);
+    bind(handle_, "quilo_hmac_update", hmac_update);
+    bind(handle_, "quilo_hmac_final", hmac_final);
+    bind(handle_, "quilo_hmac", hmac);
 }
 
 Libquilo::~Libquilo() {

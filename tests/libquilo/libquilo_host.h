@@ -34,6 +34,10 @@ public:
     int32_t (*hash_many)(int32_t, size_t, const void *const *, const size_t *, uint8_t *);
     int32_t (*update_many)(quilo_hasher *const *, size_t, const void *const *, const size_t *);
     const char *(*engine)(void);
+    int32_t (*hmac_init)(struct quilo_hmac *, int32_t, const void *, size_t);
+    int32_t (*hmac_update)(struct quilo_hmac *, const void *, size_t);
+    int32_t (*hmac_final)(struct quilo_hmac *, void *);
+    int32_t (*hmac)(int32_t, const void *, size_t, const void *, size_t, void *);
 
 private:
     void *handle_;

@@ -156,7 +156,9 @@ TEST(LibquiloLinkage, ExportsOnlyItsApiAndNeedsOnlyTheCLibrary) {
     }
     const std::set<std::string> want = {"quilo_hasher_init",  "quilo_hasher_update", "quilo_hasher_update_bits",
                                         "quilo_hasher_final", "quilo_hash",          "quilo_engine",
-                                        "quilo_hash_many",    "quilo_hasher_update_many"};
+                                        "quilo_hash_many",    "quilo_hasher_update_many",
+                                        "quilo_hmac_init",    "quilo_hmac_update",   "quilo_hmac_final",
+                                        "quilo_hmac"};
     EXPECT_EQ(exported, want);
 
     std::istringstream lines(command_output(std::string(QUILO_READELF) + " -d '" + QUILO_LIBQUILO_PATH + "'"));
