@@ -346,6 +346,8 @@ function createApi(modules, version) {
       x, heap,
       HASHER: x.quilo_wasm_hasher(),
       HASHER_SIZE: x.quilo_wasm_hasher_size(),
+      HMAC: x.quilo_wasm_hmac(),
+      HMAC_SIZE: x.quilo_wasm_hmac_size(),
       DIGEST: x.quilo_wasm_digest(),
       CHUNK: x.quilo_wasm_chunk(),
       CHUNK_SIZE: x.quilo_wasm_chunk_size(),
@@ -414,64 +416,180 @@ function createApi(modules, version) {
     const out = new Uint8Array(bits >>> 3);
     if (bytes.length <= (wasm ?? start()).CHUNK_SIZE) {
       hashSmall(bits, bytes, bytes.length, out, 0);
-      return out;
+    } else {
+      const s = new Sponge(false, bits, null, null, 0, false);
+      s.update(bytes);
+      s.finishInto(out);
     }
-    const h = new Hasher(TOKEN, bits, null, null, 0, false);
-    h.update(bytes);
-    h.digestInto(out);
     return out;
   }
 
-  class Hasher {
-    #bits;
-    #state;      // the C hasher's bytes, or null before any went to the module
-    #pending;    // message bytes not yet in the state
-    #used;
-    #partial;    // the last update ended inside a byte
-    #finished = false;
-
-    constructor(token, bits, state, pending, used, partial) {
-      if (token !== TOKEN) throw new TypeError('Illegal constructor: use createHash()');
-      this.#bits = bits;
-      this.#state = state;
-      this.#pending = pending;
-      this.#used = used;
-      this.#partial = partial;
+  // The working part of a hash or an HMAC, held privately by the public
+  // objects. `mac` tells which C object `state` holds (a quilo_hmac or a
+  // quilo_hasher); a hash's state is null until bytes go to the module.
+  class Sponge {
+    constructor(mac, bits, state, pending, used, partial) {
+      this.mac = mac;
+      this.bits = bits;
+      this.state = state;
+      this.pending = pending;   // message bytes not yet in the state
+      this.used = used;
+      this.partial = partial;   // the last update ended inside a byte
     }
 
-    get digestSize() { return this.#bits >>> 3; }
-    get blockSize() { return (2560 - 2 * this.#bits) >>> 3; }
-    get outputLen() { return this.#bits >>> 3; }
-    get blockLen() { return (2560 - 2 * this.#bits) >>> 3; }
+    // An HMAC keyed with `key`: libquilo's QUILO-HMAC (a key longer than
+    // the block is hashed first and its first block bytes kept). A key
+    // longer than the chunk is hashed here, which gives the same MAC.
+    static keyed(bits, key) {
+      const w = wasm ?? start();
+      const { heap, x, HMAC, HMAC_SIZE, CHUNK, CHUNK_SIZE } = w;
+      let k = key;
+      if (k.length > CHUNK_SIZE) k = hash(bits, k).subarray(0, (2560 - 2 * bits) >>> 3);
+      heap.set(k, CHUNK);
+      try {
+        check(x.quilo_hmac_init(HMAC, bits, CHUNK, k.length));
+        return new Sponge(true, bits, heap.slice(HMAC, HMAC + HMAC_SIZE), null, 0, false);
+      } finally {
+        heap.fill(0, HMAC, HMAC + HMAC_SIZE);
+        heap.fill(0, CHUNK, CHUNK + k.length);
+        if (k !== key) k.fill(0);
+      }
+    }
+
+    update(bytes) {
+      const n = bytes.length;
+      if (n === 0) return;
+      if (this.partial) check(-4);
+      const used = this.used;
+      if (used + n > PENDING_MAX) {
+        this.absorb(bytes, -1);
+        return;
+      }
+      let p = this.pending;
+      if (p === null || p.length < used + n) {
+        const grown = new Uint8Array(Math.min(PENDING_MAX, Math.max(used + n, 2 * (p === null ? 0 : p.length))));
+        if (used > 0) {
+          grown.set(p.subarray(0, used));
+          p.fill(0, 0, used);
+        }
+        this.pending = p = grown;
+      }
+      p.set(bytes, used);
+      this.used = used + n;
+    }
+
+    // Brings the state into the module, feeds the pending bytes and then
+    // `bytes` (of which `nbits` bits, or all when -1), and takes the state
+    // back out, leaving the module's areas clear.
+    absorb(bytes, nbits) {
+      const w = wasm ?? start();
+      const { heap, x, CHUNK, CHUNK_SIZE } = w;
+      const mac = this.mac;
+      const area = mac ? w.HMAC : w.HASHER;
+      const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
+      if (this.state === null) check(x.quilo_hasher_init(area, this.bits));
+      else heap.set(this.state, area);
+      let fill = this.used;
+      if (fill > 0) heap.set(this.pending.subarray(0, fill), CHUNK);
+      let top = fill;
+      try {
+        for (let at = 0; ;) {
+          const take = Math.min(CHUNK_SIZE - fill, bytes.length - at);
+          heap.set(bytes.subarray(at, at + take), CHUNK + fill);
+          fill += take;
+          at += take;
+          if (fill > top) top = fill;
+          const last = at >= bytes.length;
+          // The bits of this piece: the pending bytes, then what is left of nbits.
+          check(mac ? x.quilo_hmac_update(area, CHUNK, fill)
+            : nbits < 0 || !last ? x.quilo_hasher_update(area, CHUNK, fill)
+              : x.quilo_hasher_update_bits(area, CHUNK, BigInt(8 * (fill - take) + nbits - 8 * (at - take))));
+          fill = 0;
+          if (last) break;
+        }
+        if (this.state === null) this.state = new Uint8Array(size);
+        this.state.set(heap.subarray(area, area + size));
+        if (this.used > 0) this.pending.fill(0, 0, this.used);
+        this.used = 0;
+        if (nbits >= 0 && nbits % 8 !== 0) this.partial = true;
+      } finally {
+        heap.fill(0, area, area + size);
+        heap.fill(0, CHUNK, CHUNK + top);
+      }
+    }
+
+    // Writes the digest into `out` at `at` and wipes the state.
+    finishInto(out, at = 0) {
+      const used = this.used;
+      if (this.state === null) {
+        hashSmall(this.bits, used === 0 ? EMPTY : this.pending.subarray(0, used), used, out, at);
+      } else {
+        const w = wasm ?? start();
+        const { heap, x, CHUNK, DIGEST } = w;
+        const mac = this.mac;
+        const area = mac ? w.HMAC : w.HASHER;
+        const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
+        const digestSize = this.bits >>> 3;
+        heap.set(this.state, area);
+        if (used > 0) heap.set(this.pending.subarray(0, used), CHUNK);
+        try {
+          if (mac) {
+            check(x.quilo_hmac_update(area, CHUNK, used));
+            check(x.quilo_hmac_final(area, DIGEST));
+          } else {
+            check(x.quilo_hasher_update(area, CHUNK, used));
+            check(x.quilo_hasher_final(area, DIGEST));
+          }
+          out.set(heap.subarray(DIGEST, DIGEST + digestSize), at);
+        } finally {
+          heap.fill(0, area, area + size);
+          heap.fill(0, CHUNK, CHUNK + used);
+          heap.fill(0, DIGEST, DIGEST + digestSize);
+        }
+      }
+      this.destroy();
+    }
+
+    copy() {
+      return new Sponge(this.mac, this.bits, this.state?.slice() ?? null, this.pending?.slice() ?? null,
+                        this.used, this.partial);
+    }
+
+    destroy() {
+      this.state?.fill(0);
+      this.pending?.fill(0);
+      this.state = null;
+      this.pending = null;
+      this.used = 0;
+    }
+  }
+
+  // What the hash and the HMAC objects share. Only this module constructs
+  // them (TOKEN), so no public path builds one from a foreign state.
+  class Hash {
+    #s;
+    #finished = false;
+
+    constructor(token, sponge) {
+      if (token !== TOKEN) throw new TypeError('Illegal constructor: use createHash()');
+      this.#s = sponge;
+    }
+
+    get digestSize() { return this.#s.bits >>> 3; }
+    get blockSize() { return (2560 - 2 * this.#s.bits) >>> 3; }
+    get outputLen() { return this.#s.bits >>> 3; }
+    get blockLen() { return (2560 - 2 * this.#s.bits) >>> 3; }
 
     update(data, inputEncoding) {
       if (this.#finished) throw finishedError();
-      const bytes = toBytes(data, inputEncoding);
-      const n = bytes.length;
-      if (n === 0) return this;
-      if (this.#partial) check(-4);
-      const used = this.#used;
-      if (used + n <= PENDING_MAX) {
-        let p = this.#pending;
-        if (p === null || p.length < used + n) {
-          const grown = new Uint8Array(Math.min(PENDING_MAX, Math.max(used + n, 2 * (p === null ? 0 : p.length))));
-          if (used > 0) {
-            grown.set(p.subarray(0, used));
-            p.fill(0, 0, used);
-          }
-          this.#pending = p = grown;
-        }
-        p.set(bytes, used);
-        this.#used = used + n;
-        return this;
-      }
-      this.#absorb(bytes, -1);
+      this.#s.update(toBytes(data, inputEncoding));
       return this;
     }
 
     // Appends the first `nbits` bits of `data`, each byte most significant
     // bit first.
     updateBits(data, nbits) {
+      if (this.#s.mac) throw new TypeError('An HMAC takes whole bytes only');
       if (this.#finished) throw finishedError();
       const bytes = toBytes(data);
       if (typeof nbits !== 'number') {
@@ -481,102 +599,37 @@ function createApi(modules, version) {
         throw coded(RangeError, 'ERR_OUT_OF_RANGE', `nbits must be an integer from 0 to ${8 * bytes.length}; got ${nbits}`);
       }
       if (nbits === 0) return this;
-      if (this.#partial) check(-4);
-      this.#absorb(bytes.subarray(0, Math.ceil(nbits / 8)), nbits);
+      if (this.#s.partial) check(-4);
+      this.#s.absorb(bytes.subarray(0, Math.ceil(nbits / 8)), nbits);
       return this;
-    }
-
-    // Brings the state into the module, feeds the pending bytes and then
-    // `bytes` (of which `nbits` bits, or all when -1), and takes the state
-    // back out, leaving the module's areas clear.
-    #absorb(bytes, nbits) {
-      const w = wasm ?? start();
-      const { heap, x, HASHER, HASHER_SIZE, CHUNK, CHUNK_SIZE } = w;
-      if (this.#state === null) check(x.quilo_hasher_init(HASHER, this.#bits));
-      else heap.set(this.#state, HASHER);
-      let fill = this.#used;
-      if (fill > 0) heap.set(this.#pending.subarray(0, fill), CHUNK);
-      let top = fill;
-      let status = 0;
-      try {
-        for (let at = 0; ;) {
-          const take = Math.min(CHUNK_SIZE - fill, bytes.length - at);
-          heap.set(bytes.subarray(at, at + take), CHUNK + fill);
-          fill += take;
-          at += take;
-          if (fill > top) top = fill;
-          const last = at >= bytes.length;
-          status = nbits < 0 || !last
-            ? x.quilo_hasher_update(HASHER, CHUNK, fill)
-            : x.quilo_hasher_update_bits(HASHER, CHUNK, BigInt(8 * (fill - take) + nbits - 8 * (at - take)));
-          check(status);
-          fill = 0;
-          if (last) break;
-        }
-        if (this.#state === null) this.#state = new Uint8Array(HASHER_SIZE);
-        this.#state.set(heap.subarray(HASHER, HASHER + HASHER_SIZE));
-        if (this.#used > 0) this.#pending.fill(0, 0, this.#used);
-        this.#used = 0;
-        if (nbits >= 0 && nbits % 8 !== 0) this.#partial = true;
-      } finally {
-        heap.fill(0, HASHER, HASHER + HASHER_SIZE);
-        heap.fill(0, CHUNK, CHUNK + top);
-      }
-    }
-
-    // Writes the digest into `out` at `at` and ends the hash.
-    #finish(out, at) {
-      const used = this.#used;
-      if (this.#state === null) {
-        hashSmall(this.#bits, used === 0 ? EMPTY : this.#pending.subarray(0, used), used, out, at);
-      } else {
-        const w = wasm ?? start();
-        const { heap, x, HASHER, HASHER_SIZE, CHUNK, DIGEST } = w;
-        const size = this.#bits >>> 3;
-        heap.set(this.#state, HASHER);
-        if (used > 0) heap.set(this.#pending.subarray(0, used), CHUNK);
-        try {
-          check(x.quilo_hasher_update(HASHER, CHUNK, used));
-          check(x.quilo_hasher_final(HASHER, DIGEST));
-          out.set(heap.subarray(DIGEST, DIGEST + size), at);
-        } finally {
-          heap.fill(0, HASHER, HASHER + HASHER_SIZE);
-          heap.fill(0, CHUNK, CHUNK + used);
-          heap.fill(0, DIGEST, DIGEST + size);
-        }
-      }
-      this.destroy();
     }
 
     digest(encoding) {
       if (this.#finished) throw finishedError();
       const encode = outputEncoder(encoding);
-      const out = new Uint8Array(this.#bits >>> 3);
-      this.#finish(out, 0);
+      const out = new Uint8Array(this.#s.bits >>> 3);
+      this.#s.finishInto(out);
+      this.#finished = true;
       return encode === null ? out : encode(out);
     }
 
     // As @noble/hashes: the digest into `out`, which must have room.
     digestInto(out) {
       if (this.#finished) throw finishedError();
-      checkOutput(out, this.#bits >>> 3);
-      this.#finish(out, 0);
+      checkOutput(out, this.#s.bits >>> 3);
+      this.#s.finishInto(out);
+      this.#finished = true;
     }
 
     // Wipes the state and ends the hash.
     destroy() {
-      this.#state?.fill(0);
-      this.#pending?.fill(0);
-      this.#state = null;
-      this.#pending = null;
-      this.#used = 0;
+      this.#s.destroy();
       this.#finished = true;
     }
 
     copy() {
       if (this.#finished) throw finishedError();
-      return new Hasher(TOKEN, this.#bits, this.#state?.slice() ?? null, this.#pending?.slice() ?? null,
-                        this.#used, this.#partial);
+      return new this.constructor(TOKEN, this.#s.copy());
     }
 
     clone() { return this.copy(); }
@@ -585,103 +638,31 @@ function createApi(modules, version) {
     // written into another object, so `to` is not reused.
     _cloneInto() { return this.copy(); }
   }
-  Object.freeze(Hasher.prototype);
-  Object.freeze(Hasher);
 
-  // HMAC (RFC 2104) with the block B equal to the rate, as the OpenSSL
-  // provider's QUILO-HMAC: a key longer than B is hashed first and its
-  // first B bytes kept (Quilo-1024's 128-byte digest is longer than its
-  // 64-byte block).
-  class Hmac {
-    #inner;
-    #outer;
-    #finished = false;
-
-    constructor(token, inner, outer) {
+  // QUILO-HMAC, libquilo's: HMAC (RFC 2104) with the block equal to the
+  // rate, as the OpenSSL provider's. No bits, only bytes.
+  class Hmac extends Hash {
+    constructor(token, sponge) {
       if (token !== TOKEN) throw new TypeError('Illegal constructor: use createHmac()');
-      this.#inner = inner;
-      this.#outer = outer;
+      super(token, sponge);
     }
-
-    static keyed(bits, key) {
-      const block = (2560 - 2 * bits) >>> 3;
-      const k0 = new Uint8Array(block);
-      if (key.length > block) {
-        const hashed = hash(bits, key);
-        k0.set(hashed.subarray(0, block));
-        hashed.fill(0);
-      } else {
-        k0.set(key);
-      }
-      const pad = new Uint8Array(block);
-      for (let i = 0; i < block; i++) pad[i] = k0[i] ^ 0x36;
-      const inner = new Hasher(TOKEN, bits, null, null, 0, false).update(pad);
-      for (let i = 0; i < block; i++) pad[i] = k0[i] ^ 0x5c;
-      const outer = new Hasher(TOKEN, bits, null, null, 0, false).update(pad);
-      k0.fill(0);
-      pad.fill(0);
-      return new Hmac(TOKEN, inner, outer);
-    }
-
-    get digestSize() { return this.#inner.digestSize; }
-    get blockSize() { return this.#inner.blockSize; }
-    get outputLen() { return this.#inner.digestSize; }
-    get blockLen() { return this.#inner.blockSize; }
-
-    update(data, inputEncoding) {
-      if (this.#finished) throw finishedError();
-      this.#inner.update(data, inputEncoding);
-      return this;
-    }
-
-    digest(encoding) {
-      if (this.#finished) throw finishedError();
-      const encode = outputEncoder(encoding);
-      const out = new Uint8Array(this.#inner.digestSize);
-      this.#finish(out);
-      return encode === null ? out : encode(out);
-    }
-
-    digestInto(out) {
-      if (this.#finished) throw finishedError();
-      checkOutput(out, this.#inner.digestSize);
-      this.#finish(out);
-    }
-
-    #finish(out) {
-      const inner = this.#inner.digest();
-      this.#outer.update(inner).digestInto(out);
-      inner.fill(0);
-      this.#finished = true;
-    }
-
-    destroy() {
-      this.#inner.destroy();
-      this.#outer.destroy();
-      this.#finished = true;
-    }
-
-    copy() {
-      if (this.#finished) throw finishedError();
-      return new Hmac(TOKEN, this.#inner.copy(), this.#outer.copy());
-    }
-
-    clone() { return this.copy(); }
-
-    _cloneInto() { return this.copy(); }
   }
-  Object.freeze(Hmac.prototype);
-  Object.freeze(Hmac);
+  // Hidden; the inherited one refuses an HMAC all the same.
+  Object.defineProperty(Hmac.prototype, 'updateBits', { value: undefined });
+  for (const c of [Hash, Hmac]) {
+    Object.freeze(c.prototype);
+    Object.freeze(c);
+  }
 
   function createHash(name) {
-    return new Hasher(TOKEN, bitsOf(name), null, null, 0, false);
+    return new Hash(TOKEN, new Sponge(false, bitsOf(name), null, null, 0, false));
   }
 
   function createHmac(name, key, options) {
     const bits = bitsOf(name);
     const [bytes, owned] = keyBytes(key, options);
     try {
-      return Hmac.keyed(bits, bytes);
+      return new Hmac(TOKEN, Sponge.keyed(bits, bytes));
     } finally {
       if (owned) bytes.fill(0);
     }
@@ -729,7 +710,7 @@ function createApi(modules, version) {
   // quilo512(data), with @noble/hashes' create(), outputLen and blockLen.
   function hashFunction(bits) {
     const f = (data) => hash(bits, data);
-    f.create = () => new Hasher(TOKEN, bits, null, null, 0, false);
+    f.create = () => new Hash(TOKEN, new Sponge(false, bits, null, null, 0, false));
     f.outputLen = bits >>> 3;
     f.blockLen = (2560 - 2 * bits) >>> 3;
     return Object.freeze(f);

@@ -39,8 +39,8 @@ function find(heap, needle) {
   return -1;
 }
 
-// Each module's memory holds none of `needles`, and its hasher area and
-// chunk are zero.
+// Each module's memory holds none of `needles`, and its hasher and HMAC
+// areas and its chunk are zero.
 function assertClean(label, needles) {
   for (const { exports: x } of instances) {
     const heap = new Uint8Array(x.memory.buffer);
@@ -48,7 +48,8 @@ function assertClean(label, needles) {
       const at = find(heap, needle);
       assert.equal(at, -1, `${label}: ${needle.length} secret bytes left at ${at}`);
     }
-    const areas = [[x.quilo_wasm_hasher(), x.quilo_wasm_hasher_size()], [x.quilo_wasm_chunk(), x.quilo_wasm_chunk_size()]];
+    const areas = [[x.quilo_wasm_hasher(), x.quilo_wasm_hasher_size()], [x.quilo_wasm_hmac(), x.quilo_wasm_hmac_size()],
+                   [x.quilo_wasm_chunk(), x.quilo_wasm_chunk_size()]];
     for (const [start, size] of areas) {
       assert.ok(heap.subarray(start, start + size).every((b) => b === 0), `${label}: area at ${start} not wiped`);
     }
@@ -82,6 +83,7 @@ for (const [engine, api] of Object.entries(ENGINES)) {
         assertClean('after an HMAC update', secrets);
         m.update(withMarker(100_000)).digest();
         api.createHmac('quilo-1024', withMarker(200)).update('m').digest();
+        api.createHmac('quilo-768', withMarker(70_000)).copy().digest();
       }],
       ['hashStream', async () => api.hashStream('quilo-512', [withMarker(10), withMarker(80_000)])],
     ];
