@@ -352,6 +352,8 @@ function createApi(modules, version) {
       CHUNK: x.quilo_wasm_chunk(),
       CHUNK_SIZE: x.quilo_wasm_chunk_size(),
     };
+    // The longest message hashShort takes: room for the digest after it.
+    wasm.SHORT = wasm.CHUNK_SIZE - 144;
     return wasm;
   }
 
@@ -397,100 +399,114 @@ function createApi(modules, version) {
     if (status !== 0) throw new Error(STATUS[status] || `libquilo: status ${status}`);
   }
 
-  // One call over a message that fits the chunk, the digest written into
-  // `out` at `at`. Message and digest leave the module before it returns.
-  function hashSmall(bits, bytes, n, out, at) {
-    const w = wasm ?? start();
-    const { heap, CHUNK, DIGEST } = w;
-    const size = bits >>> 3;
+  // One call: the digest goes right after the message in the chunk, so
+  // one wipe clears both. Short messages take this path, from the function
+  // and from a hasher that never needed the module before its digest.
+  function hashShort(w, bits, bytes) {
+    const { heap, CHUNK } = w;
+    const n = bytes.length;
+    const digest = CHUNK + ((n + 15) & ~15);
+    const end = digest + (bits >>> 3);
     heap.set(bytes, CHUNK);
-    const status = w.x.quilo_hash(bits, CHUNK, n, DIGEST);
-    heap.fill(0, CHUNK, CHUNK + n);
-    check(status);
-    out.set(heap.subarray(DIGEST, DIGEST + size), at);
-    heap.fill(0, DIGEST, DIGEST + size);
-  }
-
-  function hash(bits, data) {
-    const bytes = toBytes(data);
-    const out = new Uint8Array(bits >>> 3);
-    if (bytes.length <= (wasm ?? start()).CHUNK_SIZE) {
-      hashSmall(bits, bytes, bytes.length, out, 0);
-    } else {
-      const s = new Sponge(false, bits, null, null, 0, false);
-      s.update(bytes);
-      s.finishInto(out);
-    }
+    const status = w.x.quilo_hash(bits, CHUNK, n, digest);
+    const out = heap.slice(digest, end);
+    heap.fill(0, CHUNK, end);
+    if (status !== 0) check(status);
     return out;
   }
 
-  // The working part of a hash or an HMAC, held privately by the public
-  // objects. `mac` tells which C object `state` holds (a quilo_hmac or a
-  // quilo_hasher); a hash's state is null until bytes go to the module.
-  class Sponge {
-    constructor(mac, bits, state, pending, used, partial) {
-      this.mac = mac;
-      this.bits = bits;
-      this.state = state;
-      this.pending = pending;   // message bytes not yet in the state
-      this.used = used;
-      this.partial = partial;   // the last update ended inside a byte
+  function hash(bits, data) {
+    const bytes = data instanceof Uint8Array && data.length !== 0 ? data : toBytes(data);
+    const w = wasm ?? start();
+    if (bytes.length <= w.SHORT) return hashShort(w, bits, bytes);
+    const h = new Hash(TOKEN, bits, false, null);
+    h.update(bytes);
+    return h.digest();
+  }
+
+  // A hash, node:crypto's and @noble/hashes' methods at once; an HMAC is
+  // the same with a keyed quilo_hmac for its state. Only this module
+  // constructs them (TOKEN), so no public path builds one from a foreign
+  // state.
+  class Hash {
+    #bits;
+    #mac;        // the state is a quilo_hmac, not a quilo_hasher
+    #state;      // the C object's bytes; for a hash, null until bytes go to the module
+    #pending = null;   // message bytes not yet in the state
+    #used = 0;
+    #partial = false;  // the last update ended inside a byte
+    #finished = false;
+
+    constructor(token, bits, mac, state) {
+      if (token !== TOKEN) throw new TypeError('Illegal constructor: use createHash() or createHmac()');
+      this.#bits = bits;
+      this.#mac = mac;
+      this.#state = state;
     }
 
-    // An HMAC keyed with `key`: libquilo's QUILO-HMAC (a key longer than
-    // the block is hashed first and its first block bytes kept). A key
-    // longer than the chunk is hashed here, which gives the same MAC.
-    static keyed(bits, key) {
-      const w = wasm ?? start();
-      const { heap, x, HMAC, HMAC_SIZE, CHUNK, CHUNK_SIZE } = w;
-      let k = key;
-      if (k.length > CHUNK_SIZE) k = hash(bits, k).subarray(0, (2560 - 2 * bits) >>> 3);
-      heap.set(k, CHUNK);
-      try {
-        check(x.quilo_hmac_init(HMAC, bits, CHUNK, k.length));
-        return new Sponge(true, bits, heap.slice(HMAC, HMAC + HMAC_SIZE), null, 0, false);
-      } finally {
-        heap.fill(0, HMAC, HMAC + HMAC_SIZE);
-        heap.fill(0, CHUNK, CHUNK + k.length);
-        if (k !== key) k.fill(0);
-      }
-    }
+    get digestSize() { return this.#bits >>> 3; }
+    get blockSize() { return (2560 - 2 * this.#bits) >>> 3; }
+    get outputLen() { return this.#bits >>> 3; }
+    get blockLen() { return (2560 - 2 * this.#bits) >>> 3; }
 
-    update(bytes) {
+    update(data, inputEncoding) {
+      if (this.#finished) throw finishedError();
+      const bytes = inputEncoding === undefined && data instanceof Uint8Array ? data : toBytes(data, inputEncoding);
       const n = bytes.length;
-      if (n === 0) return;
-      if (this.partial) check(-4);
-      const used = this.used;
+      if (n === 0) return this;
+      if (this.#partial) check(-4);
+      const used = this.#used;
       if (used + n > PENDING_MAX) {
-        this.absorb(bytes, -1);
-        return;
+        this.#absorb(bytes, -1);
+        return this;
       }
-      let p = this.pending;
-      if (p === null || p.length < used + n) {
-        const grown = new Uint8Array(Math.min(PENDING_MAX, Math.max(used + n, 2 * (p === null ? 0 : p.length))));
-        if (used > 0) {
+      let p = this.#pending;
+      if (p === null) {
+        this.#pending = p = bytes.slice();
+      } else {
+        if (p.length < used + n) {
+          const grown = new Uint8Array(Math.min(PENDING_MAX, Math.max(used + n, 2 * p.length)));
           grown.set(p.subarray(0, used));
-          p.fill(0, 0, used);
+          p.fill(0);
+          this.#pending = p = grown;
         }
-        this.pending = p = grown;
+        p.set(bytes, used);
       }
-      p.set(bytes, used);
-      this.used = used + n;
+      this.#used = used + n;
+      return this;
+    }
+
+    // Appends the first `nbits` bits of `data`, each byte most significant
+    // bit first.
+    updateBits(data, nbits) {
+      if (this.#mac) throw new TypeError('An HMAC takes whole bytes only');
+      if (this.#finished) throw finishedError();
+      const bytes = toBytes(data);
+      if (typeof nbits !== 'number') {
+        throw coded(TypeError, 'ERR_INVALID_ARG_TYPE', `nbits must be a number; got ${describe(nbits)}`);
+      }
+      if (!Number.isSafeInteger(nbits) || nbits < 0 || nbits > 8 * bytes.length) {
+        throw coded(RangeError, 'ERR_OUT_OF_RANGE', `nbits must be an integer from 0 to ${8 * bytes.length}; got ${nbits}`);
+      }
+      if (nbits === 0) return this;
+      if (this.#partial) check(-4);
+      this.#absorb(bytes.subarray(0, Math.ceil(nbits / 8)), nbits);
+      return this;
     }
 
     // Brings the state into the module, feeds the pending bytes and then
     // `bytes` (of which `nbits` bits, or all when -1), and takes the state
     // back out, leaving the module's areas clear.
-    absorb(bytes, nbits) {
+    #absorb(bytes, nbits) {
       const w = wasm ?? start();
       const { heap, x, CHUNK, CHUNK_SIZE } = w;
-      const mac = this.mac;
+      const mac = this.#mac;
       const area = mac ? w.HMAC : w.HASHER;
       const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
-      if (this.state === null) check(x.quilo_hasher_init(area, this.bits));
-      else heap.set(this.state, area);
-      let fill = this.used;
-      if (fill > 0) heap.set(this.pending.subarray(0, fill), CHUNK);
+      if (this.#state === null) check(x.quilo_hasher_init(area, this.#bits));
+      else heap.set(this.#state, area);
+      let fill = this.#used;
+      if (fill > 0) heap.set(this.#pending.subarray(0, fill), CHUNK);
       let top = fill;
       try {
         for (let at = 0; ;) {
@@ -507,31 +523,33 @@ function createApi(modules, version) {
           fill = 0;
           if (last) break;
         }
-        if (this.state === null) this.state = new Uint8Array(size);
-        this.state.set(heap.subarray(area, area + size));
-        if (this.used > 0) this.pending.fill(0, 0, this.used);
-        this.used = 0;
-        if (nbits >= 0 && nbits % 8 !== 0) this.partial = true;
+        if (this.#state === null) this.#state = new Uint8Array(size);
+        this.#state.set(heap.subarray(area, area + size));
+        if (this.#used > 0) this.#pending.fill(0);
+        this.#used = 0;
+        if (nbits >= 0 && nbits % 8 !== 0) this.#partial = true;
       } finally {
         heap.fill(0, area, area + size);
         heap.fill(0, CHUNK, CHUNK + top);
       }
     }
 
-    // Writes the digest into `out` at `at` and wipes the state.
-    finishInto(out, at = 0) {
-      const used = this.used;
-      if (this.state === null) {
-        hashSmall(this.bits, used === 0 ? EMPTY : this.pending.subarray(0, used), used, out, at);
+    // The digest, and the state wiped.
+    #finish() {
+      const w = wasm ?? start();
+      const used = this.#used;
+      const p = this.#pending;
+      let out;
+      if (this.#state === null) {
+        out = hashShort(w, this.#bits, used === 0 ? EMPTY : used === p.length ? p : p.subarray(0, used));
       } else {
-        const w = wasm ?? start();
         const { heap, x, CHUNK, DIGEST } = w;
-        const mac = this.mac;
+        const mac = this.#mac;
         const area = mac ? w.HMAC : w.HASHER;
         const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
-        const digestSize = this.bits >>> 3;
-        heap.set(this.state, area);
-        if (used > 0) heap.set(this.pending.subarray(0, used), CHUNK);
+        const end = DIGEST + (this.#bits >>> 3);
+        heap.set(this.#state, area);
+        if (used > 0) heap.set(p.subarray(0, used), CHUNK);
         try {
           if (mac) {
             check(x.quilo_hmac_update(area, CHUNK, used));
@@ -540,96 +558,53 @@ function createApi(modules, version) {
             check(x.quilo_hasher_update(area, CHUNK, used));
             check(x.quilo_hasher_final(area, DIGEST));
           }
-          out.set(heap.subarray(DIGEST, DIGEST + digestSize), at);
+          out = heap.slice(DIGEST, end);
         } finally {
           heap.fill(0, area, area + size);
           heap.fill(0, CHUNK, CHUNK + used);
-          heap.fill(0, DIGEST, DIGEST + digestSize);
+          heap.fill(0, DIGEST, end);
         }
       }
       this.destroy();
-    }
-
-    copy() {
-      return new Sponge(this.mac, this.bits, this.state?.slice() ?? null, this.pending?.slice() ?? null,
-                        this.used, this.partial);
-    }
-
-    destroy() {
-      this.state?.fill(0);
-      this.pending?.fill(0);
-      this.state = null;
-      this.pending = null;
-      this.used = 0;
-    }
-  }
-
-  // What the hash and the HMAC objects share. Only this module constructs
-  // them (TOKEN), so no public path builds one from a foreign state.
-  class Hash {
-    #s;
-    #finished = false;
-
-    constructor(token, sponge) {
-      if (token !== TOKEN) throw new TypeError('Illegal constructor: use createHash()');
-      this.#s = sponge;
-    }
-
-    get digestSize() { return this.#s.bits >>> 3; }
-    get blockSize() { return (2560 - 2 * this.#s.bits) >>> 3; }
-    get outputLen() { return this.#s.bits >>> 3; }
-    get blockLen() { return (2560 - 2 * this.#s.bits) >>> 3; }
-
-    update(data, inputEncoding) {
-      if (this.#finished) throw finishedError();
-      this.#s.update(toBytes(data, inputEncoding));
-      return this;
-    }
-
-    // Appends the first `nbits` bits of `data`, each byte most significant
-    // bit first.
-    updateBits(data, nbits) {
-      if (this.#s.mac) throw new TypeError('An HMAC takes whole bytes only');
-      if (this.#finished) throw finishedError();
-      const bytes = toBytes(data);
-      if (typeof nbits !== 'number') {
-        throw coded(TypeError, 'ERR_INVALID_ARG_TYPE', `nbits must be a number; got ${describe(nbits)}`);
-      }
-      if (!Number.isSafeInteger(nbits) || nbits < 0 || nbits > 8 * bytes.length) {
-        throw coded(RangeError, 'ERR_OUT_OF_RANGE', `nbits must be an integer from 0 to ${8 * bytes.length}; got ${nbits}`);
-      }
-      if (nbits === 0) return this;
-      if (this.#s.partial) check(-4);
-      this.#s.absorb(bytes.subarray(0, Math.ceil(nbits / 8)), nbits);
-      return this;
+      return out;
     }
 
     digest(encoding) {
       if (this.#finished) throw finishedError();
+      if (encoding === undefined) return this.#finish();
       const encode = outputEncoder(encoding);
-      const out = new Uint8Array(this.#s.bits >>> 3);
-      this.#s.finishInto(out);
-      this.#finished = true;
-      return encode === null ? out : encode(out);
+      const out = this.#finish();
+      const text = encode(out);
+      out.fill(0);
+      return text;
     }
 
     // As @noble/hashes: the digest into `out`, which must have room.
     digestInto(out) {
       if (this.#finished) throw finishedError();
-      checkOutput(out, this.#s.bits >>> 3);
-      this.#s.finishInto(out);
-      this.#finished = true;
+      checkOutput(out, this.#bits >>> 3);
+      const d = this.#finish();
+      out.set(d);
+      d.fill(0);
     }
 
     // Wipes the state and ends the hash.
     destroy() {
-      this.#s.destroy();
+      this.#state?.fill(0);
+      this.#pending?.fill(0);
+      this.#state = null;
+      this.#pending = null;
+      this.#used = 0;
       this.#finished = true;
     }
 
     copy() {
       if (this.#finished) throw finishedError();
-      return new this.constructor(TOKEN, this.#s.copy());
+      const c = new (this.#mac ? Hmac : Hash)(TOKEN, this.#bits, this.#mac, this.#state?.slice() ?? null);
+      c.#pending = this.#pending?.slice() ?? null;
+      c.#used = this.#used;
+      c.#partial = this.#partial;
+      return c;
     }
 
     clone() { return this.copy(); }
@@ -640,13 +615,27 @@ function createApi(modules, version) {
   }
 
   // QUILO-HMAC, libquilo's: HMAC (RFC 2104) with the block equal to the
-  // rate, as the OpenSSL provider's. No bits, only bytes.
-  class Hmac extends Hash {
-    constructor(token, sponge) {
-      if (token !== TOKEN) throw new TypeError('Illegal constructor: use createHmac()');
-      super(token, sponge);
+  // rate, as the OpenSSL provider's (a key longer than the block is
+  // hashed first and its first block bytes kept). A key longer than the
+  // chunk is hashed here, which gives the same MAC.
+  function keyedHmac(bits, key) {
+    const w = wasm ?? start();
+    const { heap, x, HMAC, HMAC_SIZE, CHUNK, CHUNK_SIZE } = w;
+    let k = key;
+    if (k.length > CHUNK_SIZE) k = hash(bits, k).subarray(0, (2560 - 2 * bits) >>> 3);
+    heap.set(k, CHUNK);
+    try {
+      check(x.quilo_hmac_init(HMAC, bits, CHUNK, k.length));
+      return new Hmac(TOKEN, bits, true, heap.slice(HMAC, HMAC + HMAC_SIZE));
+    } finally {
+      heap.fill(0, HMAC, HMAC + HMAC_SIZE);
+      heap.fill(0, CHUNK, CHUNK + k.length);
+      if (k !== key) k.fill(0);
     }
   }
+
+  // An HMAC: a Hash with a keyed state, and whole bytes only.
+  class Hmac extends Hash {}
   // Hidden; the inherited one refuses an HMAC all the same.
   Object.defineProperty(Hmac.prototype, 'updateBits', { value: undefined });
   for (const c of [Hash, Hmac]) {
@@ -655,14 +644,14 @@ function createApi(modules, version) {
   }
 
   function createHash(name) {
-    return new Hash(TOKEN, new Sponge(false, bitsOf(name), null, null, 0, false));
+    return new Hash(TOKEN, bitsOf(name), false, null);
   }
 
   function createHmac(name, key, options) {
     const bits = bitsOf(name);
     const [bytes, owned] = keyBytes(key, options);
     try {
-      return new Hmac(TOKEN, Sponge.keyed(bits, bytes));
+      return keyedHmac(bits, bytes);
     } finally {
       if (owned) bytes.fill(0);
     }
@@ -710,7 +699,7 @@ function createApi(modules, version) {
   // quilo512(data), with @noble/hashes' create(), outputLen and blockLen.
   function hashFunction(bits) {
     const f = (data) => hash(bits, data);
-    f.create = () => new Hash(TOKEN, new Sponge(false, bits, null, null, 0, false));
+    f.create = () => new Hash(TOKEN, bits, false, null);
     f.outputLen = bits >>> 3;
     f.blockLen = (2560 - 2 * bits) >>> 3;
     return Object.freeze(f);
