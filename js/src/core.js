@@ -324,25 +324,33 @@ function unavailable(cause) {
   return e;
 }
 
-// ---- The API ----
+// ---- The module of an entry, compiled on first use ----
 
-// The API over one of `modules` (engine name -> the module as base64).
-function createApi(modules, version) {
-  let engineName = null;
-  let wasm = null;      // the instance's exports and the addresses in it
-  let compiling = null;
+// One entry's module: the engine it picks and, once compiled, the
+// instance's exports and the addresses in it. One class for every entry,
+// so the hot paths see one shape.
+class Loader {
+  constructor(modules) {
+    this.modules = modules;   // engine name -> the module as base64
+    this.engineName = null;
+    this.wasm = null;
+    this.compiling = null;
+  }
 
-  const chosen = () => engineName ?? (engineName = pickEngine(modules));
+  engine() {
+    return this.engineName ?? (this.engineName = pickEngine(this.modules));
+  }
 
-  function attach(instance) {
-    if (wasm !== null) return wasm;
+  attach(instance) {
+    if (this.wasm !== null) return this.wasm;
     const x = instance.exports;
     if (typeof x._initialize === 'function') x._initialize();
     const heap = new Uint8Array(x.memory.buffer);
     let name = '';
     for (let p = x.quilo_engine(); heap[p] !== 0; p++) name += String.fromCharCode(heap[p]);
-    if (name !== chosen()) throw new Error(`quilo: the ${chosen()} module says it runs ${name}`);
-    wasm = {
+    if (name !== this.engine()) throw new Error(`quilo: the ${this.engine()} module says it runs ${name}`);
+    const CHUNK_SIZE = x.quilo_wasm_chunk_size();
+    this.wasm = {
       x, heap,
       HASHER: x.quilo_wasm_hasher(),
       HASHER_SIZE: x.quilo_wasm_hasher_size(),
@@ -350,356 +358,364 @@ function createApi(modules, version) {
       HMAC_SIZE: x.quilo_wasm_hmac_size(),
       DIGEST: x.quilo_wasm_digest(),
       CHUNK: x.quilo_wasm_chunk(),
-      CHUNK_SIZE: x.quilo_wasm_chunk_size(),
+      CHUNK_SIZE,
+      // The longest message hashShort takes: room for the digest after it.
+      SHORT: CHUNK_SIZE - 144,
     };
-    // The longest message hashShort takes: room for the digest after it.
-    wasm.SHORT = wasm.CHUNK_SIZE - 144;
-    return wasm;
+    return this.wasm;
   }
 
-  function bytesOf() {
+  bytes() {
     try {
-      return decodeBase64(modules[chosen()]);
+      return decodeBase64(this.modules[this.engine()]);
     } catch (e) {
       throw unavailable(e);
     }
   }
 
-  // The module, compiled now if it is not yet.
-  function start() {
-    const bytes = bytesOf();
+  // The module, compiled now.
+  start() {
+    const bytes = this.bytes();
     let instance;
     try {
       instance = new WebAssembly.Instance(new WebAssembly.Module(bytes));
     } catch (e) {
       throw unavailable(e);
     }
-    return attach(instance);
+    return this.attach(instance);
   }
 
   // Compiles the module off the calling thread's critical path, for those
   // who prefer not to compile at the first call.
-  function ready() {
-    if (wasm !== null) return Promise.resolve();
-    compiling ??= (async () => {
-      const bytes = bytesOf();
+  ready() {
+    if (this.wasm !== null) return Promise.resolve();
+    this.compiling ??= (async () => {
+      const bytes = this.bytes();
       let result;
       try {
         result = await WebAssembly.instantiate(bytes);
       } catch (e) {
-        compiling = null;
+        this.compiling = null;
         throw unavailable(e);
       }
-      attach(result.instance);
+      this.attach(result.instance);
     })();
-    return compiling;
+    return this.compiling;
+  }
+}
+
+function check(status) {
+  if (status !== 0) throw new Error(STATUS[status] || `libquilo: status ${status}`);
+}
+
+// ---- Hashing ----
+
+// One call: the digest goes right after the message in the chunk, so one
+// wipe clears both. Short messages take this path, from the functions and
+// from a hasher that never needed the module before its digest.
+function hashShort(w, bits, bytes) {
+  const { heap, CHUNK } = w;
+  const n = bytes.length;
+  const digest = CHUNK + ((n + 15) & ~15);
+  const end = digest + (bits >>> 3);
+  heap.set(bytes, CHUNK);
+  const status = w.x.quilo_hash(bits, CHUNK, n, digest);
+  const out = heap.slice(digest, end);
+  heap.fill(0, CHUNK, end);
+  if (status !== 0) check(status);
+  return out;
+}
+
+function hash(mod, bits, data) {
+  const bytes = data instanceof Uint8Array && data.length !== 0 ? data : toBytes(data);
+  const w = mod.wasm ?? mod.start();
+  if (bytes.length <= w.SHORT) return hashShort(w, bits, bytes);
+  return new Hash(TOKEN, mod, bits, false, null).update(bytes).digest();
+}
+
+// A hash, node:crypto's and @noble/hashes' methods at once; an HMAC is
+// the same with a keyed quilo_hmac for its state. Only this module
+// constructs them (TOKEN), so no public path builds one from a foreign
+// state.
+class Hash {
+  #mod;        // the Loader of the entry that made it
+  #bits;
+  #mac;        // the state is a quilo_hmac, not a quilo_hasher
+  #state;      // the C object's bytes; for a hash, null until bytes go to the module
+  #pending = null;   // message bytes not yet in the state
+  #used = 0;
+  #partial = false;  // the last update ended inside a byte
+  #finished = false;
+
+  constructor(token, mod, bits, mac, state) {
+    if (token !== TOKEN) throw new TypeError('Illegal constructor: use createHash() or createHmac()');
+    this.#mod = mod;
+    this.#bits = bits;
+    this.#mac = mac;
+    this.#state = state;
   }
 
-  function check(status) {
-    if (status !== 0) throw new Error(STATUS[status] || `libquilo: status ${status}`);
-  }
+  get digestSize() { return this.#bits >>> 3; }
+  get blockSize() { return (2560 - 2 * this.#bits) >>> 3; }
+  get outputLen() { return this.#bits >>> 3; }
+  get blockLen() { return (2560 - 2 * this.#bits) >>> 3; }
 
-  // One call: the digest goes right after the message in the chunk, so
-  // one wipe clears both. Short messages take this path, from the function
-  // and from a hasher that never needed the module before its digest.
-  function hashShort(w, bits, bytes) {
-    const { heap, CHUNK } = w;
+  update(data, inputEncoding) {
+    if (this.#finished) throw finishedError();
+    const bytes = inputEncoding === undefined && data instanceof Uint8Array ? data : toBytes(data, inputEncoding);
     const n = bytes.length;
-    const digest = CHUNK + ((n + 15) & ~15);
-    const end = digest + (bits >>> 3);
-    heap.set(bytes, CHUNK);
-    const status = w.x.quilo_hash(bits, CHUNK, n, digest);
-    const out = heap.slice(digest, end);
-    heap.fill(0, CHUNK, end);
-    if (status !== 0) check(status);
-    return out;
-  }
-
-  function hash(bits, data) {
-    const bytes = data instanceof Uint8Array && data.length !== 0 ? data : toBytes(data);
-    const w = wasm ?? start();
-    if (bytes.length <= w.SHORT) return hashShort(w, bits, bytes);
-    const h = new Hash(TOKEN, bits, false, null);
-    h.update(bytes);
-    return h.digest();
-  }
-
-  // A hash, node:crypto's and @noble/hashes' methods at once; an HMAC is
-  // the same with a keyed quilo_hmac for its state. Only this module
-  // constructs them (TOKEN), so no public path builds one from a foreign
-  // state.
-  class Hash {
-    #bits;
-    #mac;        // the state is a quilo_hmac, not a quilo_hasher
-    #state;      // the C object's bytes; for a hash, null until bytes go to the module
-    #pending = null;   // message bytes not yet in the state
-    #used = 0;
-    #partial = false;  // the last update ended inside a byte
-    #finished = false;
-
-    constructor(token, bits, mac, state) {
-      if (token !== TOKEN) throw new TypeError('Illegal constructor: use createHash() or createHmac()');
-      this.#bits = bits;
-      this.#mac = mac;
-      this.#state = state;
-    }
-
-    get digestSize() { return this.#bits >>> 3; }
-    get blockSize() { return (2560 - 2 * this.#bits) >>> 3; }
-    get outputLen() { return this.#bits >>> 3; }
-    get blockLen() { return (2560 - 2 * this.#bits) >>> 3; }
-
-    update(data, inputEncoding) {
-      if (this.#finished) throw finishedError();
-      const bytes = inputEncoding === undefined && data instanceof Uint8Array ? data : toBytes(data, inputEncoding);
-      const n = bytes.length;
-      if (n === 0) return this;
-      if (this.#partial) check(-4);
-      const used = this.#used;
-      if (used + n > PENDING_MAX) {
-        this.#absorb(bytes, -1);
-        return this;
-      }
-      let p = this.#pending;
-      if (p === null) {
-        this.#pending = p = bytes.slice();
-      } else {
-        if (p.length < used + n) {
-          const grown = new Uint8Array(Math.min(PENDING_MAX, Math.max(used + n, 2 * p.length)));
-          grown.set(p.subarray(0, used));
-          p.fill(0);
-          this.#pending = p = grown;
-        }
-        p.set(bytes, used);
-      }
-      this.#used = used + n;
+    if (n === 0) return this;
+    if (this.#partial) check(-4);
+    const used = this.#used;
+    if (used + n > PENDING_MAX) {
+      this.#absorb(bytes, -1);
       return this;
     }
-
-    // Appends the first `nbits` bits of `data`, each byte most significant
-    // bit first.
-    updateBits(data, nbits) {
-      if (this.#mac) throw new TypeError('An HMAC takes whole bytes only');
-      if (this.#finished) throw finishedError();
-      const bytes = toBytes(data);
-      if (typeof nbits !== 'number') {
-        throw coded(TypeError, 'ERR_INVALID_ARG_TYPE', `nbits must be a number; got ${describe(nbits)}`);
+    let p = this.#pending;
+    if (p === null) {
+      this.#pending = p = bytes.slice();
+    } else {
+      if (p.length < used + n) {
+        const grown = new Uint8Array(Math.min(PENDING_MAX, Math.max(used + n, 2 * p.length)));
+        grown.set(p.subarray(0, used));
+        p.fill(0);
+        this.#pending = p = grown;
       }
-      if (!Number.isSafeInteger(nbits) || nbits < 0 || nbits > 8 * bytes.length) {
-        throw coded(RangeError, 'ERR_OUT_OF_RANGE', `nbits must be an integer from 0 to ${8 * bytes.length}; got ${nbits}`);
-      }
-      if (nbits === 0) return this;
-      if (this.#partial) check(-4);
-      this.#absorb(bytes.subarray(0, Math.ceil(nbits / 8)), nbits);
-      return this;
+      p.set(bytes, used);
     }
+    this.#used = used + n;
+    return this;
+  }
 
-    // Brings the state into the module, feeds the pending bytes and then
-    // `bytes` (of which `nbits` bits, or all when -1), and takes the state
-    // back out, leaving the module's areas clear.
-    #absorb(bytes, nbits) {
-      const w = wasm ?? start();
-      const { heap, x, CHUNK, CHUNK_SIZE } = w;
+  // Appends the first `nbits` bits of `data`, each byte most significant
+  // bit first.
+  updateBits(data, nbits) {
+    if (this.#mac) throw new TypeError('An HMAC takes whole bytes only');
+    if (this.#finished) throw finishedError();
+    const bytes = toBytes(data);
+    if (typeof nbits !== 'number') {
+      throw coded(TypeError, 'ERR_INVALID_ARG_TYPE', `nbits must be a number; got ${describe(nbits)}`);
+    }
+    if (!Number.isSafeInteger(nbits) || nbits < 0 || nbits > 8 * bytes.length) {
+      throw coded(RangeError, 'ERR_OUT_OF_RANGE', `nbits must be an integer from 0 to ${8 * bytes.length}; got ${nbits}`);
+    }
+    if (nbits === 0) return this;
+    if (this.#partial) check(-4);
+    this.#absorb(bytes.subarray(0, Math.ceil(nbits / 8)), nbits);
+    return this;
+  }
+
+  // Brings the state into the module, feeds the pending bytes and then
+  // `bytes` (of which `nbits` bits, or all when -1), and takes the state
+  // back out, leaving the module's areas clear.
+  #absorb(bytes, nbits) {
+    const w = this.#mod.wasm ?? this.#mod.start();
+    const { heap, x, CHUNK, CHUNK_SIZE } = w;
+    const mac = this.#mac;
+    const area = mac ? w.HMAC : w.HASHER;
+    const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
+    if (this.#state === null) check(x.quilo_hasher_init(area, this.#bits));
+    else heap.set(this.#state, area);
+    let fill = this.#used;
+    if (fill > 0) heap.set(this.#pending.subarray(0, fill), CHUNK);
+    let top = fill;
+    try {
+      for (let at = 0; ;) {
+        const take = Math.min(CHUNK_SIZE - fill, bytes.length - at);
+        heap.set(bytes.subarray(at, at + take), CHUNK + fill);
+        fill += take;
+        at += take;
+        if (fill > top) top = fill;
+        const last = at >= bytes.length;
+        // The bits of this piece: the pending bytes, then what is left of nbits.
+        check(mac ? x.quilo_hmac_update(area, CHUNK, fill)
+          : nbits < 0 || !last ? x.quilo_hasher_update(area, CHUNK, fill)
+            : x.quilo_hasher_update_bits(area, CHUNK, BigInt(8 * (fill - take) + nbits - 8 * (at - take))));
+        fill = 0;
+        if (last) break;
+      }
+      if (this.#state === null) this.#state = new Uint8Array(size);
+      this.#state.set(heap.subarray(area, area + size));
+      if (this.#used > 0) this.#pending.fill(0);
+      this.#used = 0;
+      if (nbits >= 0 && nbits % 8 !== 0) this.#partial = true;
+    } finally {
+      heap.fill(0, area, area + size);
+      heap.fill(0, CHUNK, CHUNK + top);
+    }
+  }
+
+  // The digest, and the state wiped.
+  #finish() {
+    const w = this.#mod.wasm ?? this.#mod.start();
+    const used = this.#used;
+    const p = this.#pending;
+    let out;
+    if (this.#state === null) {
+      out = hashShort(w, this.#bits, used === 0 ? EMPTY : used === p.length ? p : p.subarray(0, used));
+    } else {
+      const { heap, x, CHUNK, DIGEST } = w;
       const mac = this.#mac;
       const area = mac ? w.HMAC : w.HASHER;
       const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
-      if (this.#state === null) check(x.quilo_hasher_init(area, this.#bits));
-      else heap.set(this.#state, area);
-      let fill = this.#used;
-      if (fill > 0) heap.set(this.#pending.subarray(0, fill), CHUNK);
-      let top = fill;
+      const end = DIGEST + (this.#bits >>> 3);
+      heap.set(this.#state, area);
+      if (used > 0) heap.set(p.subarray(0, used), CHUNK);
       try {
-        for (let at = 0; ;) {
-          const take = Math.min(CHUNK_SIZE - fill, bytes.length - at);
-          heap.set(bytes.subarray(at, at + take), CHUNK + fill);
-          fill += take;
-          at += take;
-          if (fill > top) top = fill;
-          const last = at >= bytes.length;
-          // The bits of this piece: the pending bytes, then what is left of nbits.
-          check(mac ? x.quilo_hmac_update(area, CHUNK, fill)
-            : nbits < 0 || !last ? x.quilo_hasher_update(area, CHUNK, fill)
-              : x.quilo_hasher_update_bits(area, CHUNK, BigInt(8 * (fill - take) + nbits - 8 * (at - take))));
-          fill = 0;
-          if (last) break;
+        if (mac) {
+          check(x.quilo_hmac_update(area, CHUNK, used));
+          check(x.quilo_hmac_final(area, DIGEST));
+        } else {
+          check(x.quilo_hasher_update(area, CHUNK, used));
+          check(x.quilo_hasher_final(area, DIGEST));
         }
-        if (this.#state === null) this.#state = new Uint8Array(size);
-        this.#state.set(heap.subarray(area, area + size));
-        if (this.#used > 0) this.#pending.fill(0);
-        this.#used = 0;
-        if (nbits >= 0 && nbits % 8 !== 0) this.#partial = true;
+        out = heap.slice(DIGEST, end);
       } finally {
         heap.fill(0, area, area + size);
-        heap.fill(0, CHUNK, CHUNK + top);
+        heap.fill(0, CHUNK, CHUNK + used);
+        heap.fill(0, DIGEST, end);
       }
     }
-
-    // The digest, and the state wiped.
-    #finish() {
-      const w = wasm ?? start();
-      const used = this.#used;
-      const p = this.#pending;
-      let out;
-      if (this.#state === null) {
-        out = hashShort(w, this.#bits, used === 0 ? EMPTY : used === p.length ? p : p.subarray(0, used));
-      } else {
-        const { heap, x, CHUNK, DIGEST } = w;
-        const mac = this.#mac;
-        const area = mac ? w.HMAC : w.HASHER;
-        const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
-        const end = DIGEST + (this.#bits >>> 3);
-        heap.set(this.#state, area);
-        if (used > 0) heap.set(p.subarray(0, used), CHUNK);
-        try {
-          if (mac) {
-            check(x.quilo_hmac_update(area, CHUNK, used));
-            check(x.quilo_hmac_final(area, DIGEST));
-          } else {
-            check(x.quilo_hasher_update(area, CHUNK, used));
-            check(x.quilo_hasher_final(area, DIGEST));
-          }
-          out = heap.slice(DIGEST, end);
-        } finally {
-          heap.fill(0, area, area + size);
-          heap.fill(0, CHUNK, CHUNK + used);
-          heap.fill(0, DIGEST, end);
-        }
-      }
-      this.destroy();
-      return out;
-    }
-
-    digest(encoding) {
-      if (this.#finished) throw finishedError();
-      if (encoding === undefined) return this.#finish();
-      const encode = outputEncoder(encoding);
-      const out = this.#finish();
-      const text = encode(out);
-      out.fill(0);
-      return text;
-    }
-
-    // As @noble/hashes: the digest into `out`, which must have room.
-    digestInto(out) {
-      if (this.#finished) throw finishedError();
-      checkOutput(out, this.#bits >>> 3);
-      const d = this.#finish();
-      out.set(d);
-      d.fill(0);
-    }
-
-    // Wipes the state and ends the hash.
-    destroy() {
-      this.#state?.fill(0);
-      this.#pending?.fill(0);
-      this.#state = null;
-      this.#pending = null;
-      this.#used = 0;
-      this.#finished = true;
-    }
-
-    copy() {
-      if (this.#finished) throw finishedError();
-      const c = new (this.#mac ? Hmac : Hash)(TOKEN, this.#bits, this.#mac, this.#state?.slice() ?? null);
-      c.#pending = this.#pending?.slice() ?? null;
-      c.#used = this.#used;
-      c.#partial = this.#partial;
-      return c;
-    }
-
-    clone() { return this.copy(); }
-
-    // @noble/hashes' HMAC clones through this; a private state cannot be
-    // written into another object, so `to` is not reused.
-    _cloneInto() { return this.copy(); }
+    this.destroy();
+    return out;
   }
 
-  // QUILO-HMAC, libquilo's: HMAC (RFC 2104) with the block equal to the
-  // rate, as the OpenSSL provider's (a key longer than the block is
-  // hashed first and its first block bytes kept). A key longer than the
-  // chunk is hashed here, which gives the same MAC.
-  function keyedHmac(bits, key) {
-    const w = wasm ?? start();
-    const { heap, x, HMAC, HMAC_SIZE, CHUNK, CHUNK_SIZE } = w;
-    let k = key;
-    if (k.length > CHUNK_SIZE) k = hash(bits, k).subarray(0, (2560 - 2 * bits) >>> 3);
-    heap.set(k, CHUNK);
+  digest(encoding) {
+    if (this.#finished) throw finishedError();
+    if (encoding === undefined) return this.#finish();
+    const encode = outputEncoder(encoding);
+    const out = this.#finish();
+    const text = encode(out);
+    out.fill(0);
+    return text;
+  }
+
+  // As @noble/hashes: the digest into `out`, which must have room.
+  digestInto(out) {
+    if (this.#finished) throw finishedError();
+    checkOutput(out, this.#bits >>> 3);
+    const d = this.#finish();
+    out.set(d);
+    d.fill(0);
+  }
+
+  // Wipes the state and ends the hash.
+  destroy() {
+    this.#state?.fill(0);
+    this.#pending?.fill(0);
+    this.#state = null;
+    this.#pending = null;
+    this.#used = 0;
+    this.#finished = true;
+  }
+
+  copy() {
+    if (this.#finished) throw finishedError();
+    const c = new (this.#mac ? Hmac : Hash)(TOKEN, this.#mod, this.#bits, this.#mac, this.#state?.slice() ?? null);
+    c.#pending = this.#pending?.slice() ?? null;
+    c.#used = this.#used;
+    c.#partial = this.#partial;
+    return c;
+  }
+
+  clone() { return this.copy(); }
+
+  // @noble/hashes' HMAC clones through this; a private state cannot be
+  // written into another object, so `to` is not reused.
+  _cloneInto() { return this.copy(); }
+}
+
+// QUILO-HMAC, libquilo's: HMAC (RFC 2104) with the block equal to the
+// rate, as the OpenSSL provider's (a key longer than the block is
+// hashed first and its first block bytes kept). A key longer than the
+// chunk is hashed here, which gives the same MAC.
+function keyedHmac(mod, bits, key) {
+  const w = mod.wasm ?? mod.start();
+  const { heap, x, HMAC, HMAC_SIZE, CHUNK, CHUNK_SIZE } = w;
+  let k = key;
+  if (k.length > CHUNK_SIZE) k = hash(mod, bits, k).subarray(0, (2560 - 2 * bits) >>> 3);
+  heap.set(k, CHUNK);
+  try {
+    check(x.quilo_hmac_init(HMAC, bits, CHUNK, k.length));
+    return new Hmac(TOKEN, mod, bits, true, heap.slice(HMAC, HMAC + HMAC_SIZE));
+  } finally {
+    heap.fill(0, HMAC, HMAC + HMAC_SIZE);
+    heap.fill(0, CHUNK, CHUNK + k.length);
+    if (k !== key) k.fill(0);
+  }
+}
+
+// An HMAC: a Hash with a keyed state, and whole bytes only.
+class Hmac extends Hash {}
+// Hidden; the inherited one refuses an HMAC all the same.
+Object.defineProperty(Hmac.prototype, 'updateBits', { value: undefined });
+for (const c of [Hash, Hmac]) {
+  Object.freeze(c.prototype);
+  Object.freeze(c);
+}
+
+// Hashes the chunks of any async iterable (Node streams, web streams)
+// or a web ReadableStream without one. When the source fails, the
+// partial state is wiped all the same.
+async function hashStream(hasher, source) {
+  try {
+    return await consume(hasher, source);
+  } catch (e) {
+    hasher.destroy();
+    throw e;
+  }
+}
+
+async function consume(hasher, source) {
+  if (source && typeof source[Symbol.asyncIterator] !== 'function' &&
+      typeof source[Symbol.iterator] !== 'function' && typeof source.getReader === 'function') {
+    const reader = source.getReader();
     try {
-      check(x.quilo_hmac_init(HMAC, bits, CHUNK, k.length));
-      return new Hmac(TOKEN, bits, true, heap.slice(HMAC, HMAC + HMAC_SIZE));
+      for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        hasher.update(value);
+      }
     } finally {
-      heap.fill(0, HMAC, HMAC + HMAC_SIZE);
-      heap.fill(0, CHUNK, CHUNK + k.length);
-      if (k !== key) k.fill(0);
+      reader.releaseLock();
     }
+    return hasher.digest();
   }
+  if (source == null || (typeof source[Symbol.asyncIterator] !== 'function' &&
+                         typeof source[Symbol.iterator] !== 'function')) {
+    throw coded(TypeError, 'ERR_INVALID_ARG_TYPE', `The source must be an async iterable of chunks; got ${describe(source)}`);
+  }
+  if (typeof source === 'string' || ArrayBuffer.isView(source)) {
+    throw coded(TypeError, 'ERR_INVALID_ARG_TYPE', `The source must be an iterable of chunks, not a single ${describe(source)}`);
+  }
+  for await (const chunk of source) hasher.update(chunk);
+  return hasher.digest();
+}
 
-  // An HMAC: a Hash with a keyed state, and whole bytes only.
-  class Hmac extends Hash {}
-  // Hidden; the inherited one refuses an HMAC all the same.
-  Object.defineProperty(Hmac.prototype, 'updateBits', { value: undefined });
-  for (const c of [Hash, Hmac]) {
-    Object.freeze(c.prototype);
-    Object.freeze(c);
-  }
+// ---- The API ----
+
+// The API over one of `modules` (engine name -> the module as base64).
+function createApi(modules, version) {
+  const mod = new Loader(modules);
 
   function createHash(name) {
-    return new Hash(TOKEN, bitsOf(name), false, null);
+    return new Hash(TOKEN, mod, bitsOf(name), false, null);
   }
 
   function createHmac(name, key, options) {
     const bits = bitsOf(name);
     const [bytes, owned] = keyBytes(key, options);
     try {
-      return keyedHmac(bits, bytes);
+      return keyedHmac(mod, bits, bytes);
     } finally {
       if (owned) bytes.fill(0);
     }
   }
 
-  // Hashes the chunks of any async iterable (Node streams, web streams)
-  // or a web ReadableStream without one. When the source fails, the
-  // partial state is wiped all the same.
-  async function hashStream(name, source) {
-    const hasher = createHash(name);
-    try {
-      return await consume(hasher, source);
-    } catch (e) {
-      hasher.destroy();
-      throw e;
-    }
-  }
-
-  async function consume(hasher, source) {
-    if (source && typeof source[Symbol.asyncIterator] !== 'function' &&
-        typeof source[Symbol.iterator] !== 'function' && typeof source.getReader === 'function') {
-      const reader = source.getReader();
-      try {
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done) break;
-          hasher.update(value);
-        }
-      } finally {
-        reader.releaseLock();
-      }
-      return hasher.digest();
-    }
-    if (source == null || (typeof source[Symbol.asyncIterator] !== 'function' &&
-                           typeof source[Symbol.iterator] !== 'function')) {
-      throw coded(TypeError, 'ERR_INVALID_ARG_TYPE', `The source must be an async iterable of chunks; got ${describe(source)}`);
-    }
-    if (typeof source === 'string' || ArrayBuffer.isView(source)) {
-      throw coded(TypeError, 'ERR_INVALID_ARG_TYPE', `The source must be an iterable of chunks, not a single ${describe(source)}`);
-    }
-    for await (const chunk of source) hasher.update(chunk);
-    return hasher.digest();
-  }
-
   // quilo512(data), with @noble/hashes' create(), outputLen and blockLen.
   function hashFunction(bits) {
-    const f = (data) => hash(bits, data);
-    f.create = () => new Hash(TOKEN, bits, false, null);
+    const f = (data) => hash(mod, bits, data);
+    f.create = () => new Hash(TOKEN, mod, bits, false, null);
     f.outputLen = bits >>> 3;
     f.blockLen = (2560 - 2 * bits) >>> 3;
     return Object.freeze(f);
@@ -711,9 +727,9 @@ function createApi(modules, version) {
     quilo1024: hashFunction(1024),
     createHash,
     createHmac,
-    hashStream,
-    engine: chosen,
-    ready,
+    hashStream: async (name, source) => hashStream(createHash(name), source),
+    engine: () => mod.engine(),
+    ready: () => mod.ready(),
     version,
   };
 }
