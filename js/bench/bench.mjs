@@ -34,9 +34,9 @@ const versionOf = (name) => JSON.parse(readFileSync(new URL(`../node_modules/${n
 const simd128 = await import('quilo/simd128');
 const portable = await import('quilo/portable');
 
-const ROUNDS = Number(process.env.QUILO_BENCH_ROUNDS || 15);
+const ROUNDS = Number(process.env.QUILO_BENCH_ROUNDS || 21);
 const SIZES = [64, 1024, 1 << 20];
-const BATCH_MS = 25;
+const BATCH_MS = 15;
 
 const engines = [['portable', portable], ['wasm-simd128', simd128]];
 if (quilo.engine() === 'wasm-relaxed') engines.push(['wasm-relaxed', quilo]);
