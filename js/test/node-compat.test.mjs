@@ -142,3 +142,15 @@ test('a view over a detached buffer is empty on every path, as in node:crypto', 
     assert.equal(createHmac('quilo-512', view).digest('hex'), createHmac('quilo-512', '').digest('hex'));
   }
 });
+
+test('a Buffer given to update is copied: reusing it before digest changes nothing, and it is never wiped', () => {
+  for (const [label, make] of [['Buffer', () => Buffer.from('abc')], ['Buffer view', () => Buffer.from('xabcx').subarray(1, 4)]]) {
+    const buf = make();
+    const h = createHash('quilo-512').update(buf);
+    const m = createHmac('quilo-512', 'k').update(buf);
+    buf.fill(0x7a);
+    assert.equal(h.digest('hex'), hex(quilo512('abc')), label);
+    assert.equal(m.digest('hex'), createHmac('quilo-512', 'k').update('abc').digest('hex'), label);
+    assert.equal(buf.toString(), 'zzz', label);
+  }
+});
