@@ -80,10 +80,10 @@ export interface HashFunction {
   readonly blockLen: number;
 }
 
-/** Node's secret KeyObject (from `crypto.createSecretKey`). */
-export interface SecretKeyObject {
-  readonly type: 'secret';
-  export(): Uint8Array;
+/** Node's KeyObject; only a secret one (`crypto.createSecretKey`) is accepted at run time. */
+export interface KeyObjectLike {
+  readonly type: string;
+  export(): unknown;
 }
 
 /** A web ReadableStream, for runtimes where it is not async iterable. */
@@ -102,7 +102,7 @@ export declare const quilo768: HashFunction;
 export declare const quilo1024: HashFunction;
 export function createHash(name: HashName): Hash;
 /** `options.encoding` tells how a string key is turned into bytes. */
-export function createHmac(name: HashName, key: Input | SecretKeyObject, options?: { encoding?: InputEncoding }): Hmac;
+export function createHmac(name: HashName, key: Input | KeyObjectLike, options?: { encoding?: InputEncoding }): Hmac;
 /** Hashes every chunk of `source` (Node streams, web streams, any async iterable). */
 export function hashStream<S extends ChunkSource>(name: HashName, source: S extends string ? never : S): Promise<Digest>;
 /** The engine this entry point runs (the default entry picks it on first use). */

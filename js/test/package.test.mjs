@@ -8,7 +8,7 @@
 // consumer of both kinds.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { cpSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { cpSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { after, before, test } from 'node:test';
@@ -76,6 +76,9 @@ test('CommonJS requires every entry point', () => {
 
 test('tsc --strict accepts a consumer of the declarations, TypeScript 5.9 and 7', () => {
   cpSync(join(here, 'consumer'), dir, { recursive: true });
+  // Node's types for the Node consumer, from this package's devDependencies.
+  mkdirSync(join(dir, 'node_modules', '@types'), { recursive: true });
+  symlinkSync(join(pkg, 'node_modules', '@types', 'node'), join(dir, 'node_modules', '@types', 'node'));
   for (const [version, name] of Object.entries(TSC)) {
     const tsc = join(pkg, 'node_modules', name, 'bin', 'tsc');
     assert.match(execFileSync(process.execPath, [tsc, '--version']).toString(), new RegExp(`Version ${version}\\.`));
