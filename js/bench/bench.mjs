@@ -64,6 +64,15 @@ contenders.push(
   { name: 'node:crypto SHA-512', fn: (d) => nodeHash('sha512').update(d).digest() },
 );
 
+// QUILO_BENCH_ONLY=regex keeps only the contenders it matches (and the
+// baseline): fewer contenders disturb each other less on a loaded machine.
+if (process.env.QUILO_BENCH_ONLY) {
+  const only = new RegExp(process.env.QUILO_BENCH_ONLY);
+  for (let i = contenders.length - 1; i >= 0; i--) {
+    if (!contenders[i].baseline && !only.test(contenders[i].name)) contenders.splice(i, 1);
+  }
+}
+
 function timeBatch(fn, data, count) {
   const start = process.hrtime.bigint();
   for (let i = 0; i < count; i++) fn(data);
@@ -98,7 +107,7 @@ const ratio = (a, b) => median(a.map((t, r) => t / b[r]));
 const base = contenders.findIndex((c) => c.baseline);
 const pad = (s, n) => String(s).padStart(n);
 
-console.log(`node ${process.version}, V8 ${process.versions.v8}, ${ROUNDS} interleaved rounds; ` +
+console.log(`node ${process.version}, V8 ${process.versions.v8}, OpenSSL ${process.versions.openssl}, ${ROUNDS} interleaved rounds; ` +
             `default engine: ${quilo.engine()}`);
 const results = SIZES.map(measure);
 const header = ['contender'.padEnd(34)];
