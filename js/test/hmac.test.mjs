@@ -29,3 +29,16 @@ test('HMAC takes string keys and reports its sizes', () => {
   const b = createHmac('quilo-1024', new TextEncoder().encode('k\u00e9y'));
   assert.equal(hex(a.update('m').digest()), b.update('m').digest('hex'));
 });
+
+test('HMAC takes whole bytes only, and string keys longer than the chunk', () => {
+  const { createHmac, quilo768 } = ENGINES['wasm-simd128'];
+  const m = createHmac('quilo-768', 'k');
+  assert.equal(m.updateBits, undefined);
+  // Not even the hasher's method, reached through the prototype chain.
+  const inherited = Object.getPrototypeOf(Object.getPrototypeOf(m)).updateBits;
+  assert.throws(() => inherited.call(m, new Uint8Array(1), 3), TypeError);
+  // A key above the block is hashed first, however long.
+  const key = 'k'.repeat(100_000);
+  assert.equal(createHmac('quilo-768', key).update('m').digest('hex'),
+               createHmac('quilo-768', quilo768(key)).update('m').digest('hex'));
+});

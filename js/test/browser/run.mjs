@@ -4,8 +4,10 @@
 // The browser test: Debian's chromium, headless, driven by playwright-core
 // (no browser download), against pages served on 127.0.0.1 from the
 // repository. First the package's test table on every engine the browser
-// validates; then the demo page, given files of 0 B, 1 B and 64 MiB, its
-// digests read off the page and compared with known answers.
+// validates; then esbuild's esm, iife and cjs bundles of a small program
+// (ES2020, minified), and a page whose policy forbids WebAssembly; then
+// the demo page, given files of 0 B, 1 B and 64 MiB, its digests read off
+// the page and compared with known answers.
 //   node test/browser/run.mjs   (after npm run build; CHROMIUM=path to override)
 import assert from 'node:assert/strict';
 import { createReadStream, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
@@ -16,20 +18,39 @@ import { fileURLToPath } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
+import { FORMATS, bundle } from '../bundle/bundle.mjs';
 import { parseKat } from '../cases.mjs';
 
 const repo = resolve(fileURLToPath(import.meta.url), '..', '..', '..', '..');
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.mjs': 'text/javascript', '.json': 'application/json', '.txt': 'text/plain' };
 
-// Static files of the repository, nothing else.
+// The bundles, each with a page that runs it (a cjs bundle finds a
+// `module` to fill, as its loaders give it).
+const bundles = {};
+for (const format of FORMATS) bundles[format] = await bundle(format);
+const bundlePage = (format) => `<!doctype html><meta charset="utf-8">${format === 'cjs' ? '<script>var module = { exports: {} };</script>' : ''}<script${format === 'esm' ? ' type="module"' : ''} src="${format}.js"></script>`;
+
+// The page that must run under a policy without 'wasm-unsafe-eval'.
+const STRICT = '/js/test/browser/csp.html';
+
+// Static files of the repository and the bundles, nothing else.
 const server = createServer((req, res) => {
   const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname));
+  const served = /^\/bundle\/(\w+)\.(js|html)$/.exec(path);
+  if (served && bundles[served[1]]) {
+    const html = served[2] === 'html';
+    res.writeHead(200, { 'content-type': html ? 'text/html' : 'text/javascript' });
+    res.end(html ? bundlePage(served[1]) : bundles[served[1]]);
+    return;
+  }
   const file = join(repo, path);
   if (!file.startsWith(repo + '/') || !statSync(file, { throwIfNoEntry: false })?.isFile()) {
     res.writeHead(404).end();
     return;
   }
-  res.writeHead(200, { 'content-type': TYPES[extname(file)] || 'application/octet-stream' });
+  const headers = { 'content-type': TYPES[extname(file)] || 'application/octet-stream' };
+  if (path === STRICT) headers['content-security-policy'] = "script-src 'self'";
+  res.writeHead(200, headers);
   createReadStream(file).pipe(res);
 });
 await new Promise((ok) => server.listen(0, '127.0.0.1', ok));
@@ -59,6 +80,31 @@ try {
   assert.equal(table.error, undefined);
   assert.deepEqual(Object.keys(table).sort(), ['portable', 'wasm-relaxed', 'wasm-simd128']);
   for (const r of Object.values(table)) assert.deepEqual(r.failures, []);
+
+  // The bundles give the digests the package gives.
+  const { quilo512 } = await import('../../dist/index.mjs');
+  await import('../bundle/program.mjs');
+  const want = { ...globalThis.quiloBundleResult, engine: table['wasm-relaxed'] ? 'wasm-relaxed' : 'wasm-simd128' };
+  for (const format of FORMATS) {
+    await page.goto(`${origin}/bundle/${format}.html`);
+    await page.waitForFunction(() => window.quiloBundleResult !== undefined, null, { timeout: 60_000 });
+    const got = await page.evaluate(() => window.quiloBundleResult);
+    assert.deepEqual(got, want, `${format} bundle`);
+    console.log(`bundle ${format}: ${got.engine}, digests as the package's`);
+  }
+  assert.equal(want.one[0], Buffer.from(quilo512('abc')).toString('hex'));
+
+  // A policy that forbids WebAssembly: the import works, the first call
+  // throws a catchable error that says why.
+  await page.goto(`${origin}${STRICT}`);
+  await page.waitForFunction(() => window.quiloCsp !== undefined, null, { timeout: 60_000 });
+  const csp = await page.evaluate(() => window.quiloCsp);
+  console.log(`strict policy: ${JSON.stringify(csp)}`);
+  assert.equal(csp.imported, true);
+  assert.equal(csp.hashed, undefined);
+  assert.equal(csp.error.code, 'ERR_QUILO_WASM_UNAVAILABLE');
+  assert.match(csp.error.message, /wasm-unsafe-eval/);
+  assert.equal(csp.ready, 'ERR_QUILO_WASM_UNAVAILABLE');
 
   // The demo with three files.
   const big = JSON.parse(readFileSync(join(repo, 'js/test/fixtures/demo-files.json'), 'utf8'));
