@@ -49,6 +49,13 @@ foreach(fn quilo_hasher_init quilo_hasher_update quilo_hasher_update_bits quilo_
   install(FILES ${PROJECT_BINARY_DIR}/man/${fn}.3
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
 endforeach()
+# CryptHash(3), for the three libraries of the hash function, which
+# quilo1024_hash also opens.
+install(FILES ${PROJECT_SOURCE_DIR}/man/CryptHash.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
+file(WRITE ${PROJECT_BINARY_DIR}/man/quilo1024_hash.3 ".so man3/CryptHash.3\n")
+install(FILES ${PROJECT_BINARY_DIR}/man/quilo1024_hash.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
 
 foreach(export_set QuiloTargets QuiloLibraryTargets)
   install(EXPORT ${export_set}
