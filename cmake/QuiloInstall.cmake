@@ -50,6 +50,13 @@ foreach(fn quilo_hasher_init quilo_hasher_update quilo_hasher_update_bits quilo_
   install(FILES ${PROJECT_BINARY_DIR}/man/${fn}.3
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
 endforeach()
+# CryptHash(3), for the three libraries of the hash function, which
+# quilo1024_hash also opens.
+install(FILES ${PROJECT_SOURCE_DIR}/man/CryptHash.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
+file(WRITE ${PROJECT_BINARY_DIR}/man/quilo1024_hash.3 ".so man3/CryptHash.3\n")
+install(FILES ${PROJECT_BINARY_DIR}/man/quilo1024_hash.3
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man3 COMPONENT Development)
 
 foreach(export_set QuiloTargets QuiloLibraryTargets)
   install(EXPORT ${export_set}
@@ -78,12 +85,16 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/QuiloConfigVersion.cmake
         COMPONENT Development)
 
 # pkg-config: quilo.pc is libquilo, the library applications link, and each
-# of the three libraries has its own file. The prefix is found from the .pc
-# file's own place, so `cmake --install --prefix` anywhere gives working
-# files.
+# of the three libraries has its own file. They are written at install
+# time, when the prefix is known (`cmake --install --prefix` may differ from
+# the configured one): under /usr and /usr/local they name the prefix, so
+# pkg-config prints plain paths (and drops the system ones); under any other
+# prefix they find it from the .pc file's own place, so such a tree can be
+# moved whole.
 file(RELATIVE_PATH QUILO_PC_TO_PREFIX
      ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
 string(REGEX REPLACE "/$" "" QUILO_PC_TO_PREFIX "${QUILO_PC_TO_PREFIX}")
+set(QUILO_PC_PREFIX "%PREFIX%")
 foreach(lib quilo ${QUILO_LIBRARY_TARGETS})
   set(QUILO_PC_LIBRARY ${lib})
   set(QUILO_PC_NAME ${lib})
@@ -97,8 +108,9 @@ foreach(lib quilo ${QUILO_LIBRARY_TARGETS})
     set(QUILO_PC_DESCRIPTION "AVX2 benchmark library, with main_test and mainspeed")
   endif()
   configure_file(${CMAKE_CURRENT_LIST_DIR}/quilo.pc.in
-                 ${PROJECT_BINARY_DIR}/pkgconfig/${lib}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${lib}.pc
-          DESTINATION ${QUILO_PKGCONFIG_DIR}
-          COMPONENT Development)
+                 ${PROJECT_BINARY_DIR}/pkgconfig/${lib}.pc.in @ONLY)
 endforeach()
+set(QUILO_PC_LIBS quilo ${QUILO_LIBRARY_TARGETS})
+configure_file(${CMAKE_CURRENT_LIST_DIR}/QuiloPkgConfigInstall.cmake.in
+               ${PROJECT_BINARY_DIR}/cmake/QuiloPkgConfigInstall.cmake @ONLY)
+install(SCRIPT ${PROJECT_BINARY_DIR}/cmake/QuiloPkgConfigInstall.cmake COMPONENT Development)

@@ -157,17 +157,25 @@ bool write_extremely_long(const char *libquilo, const std::string &dir) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    static const char kUsage[] =
+        "usage: quilo_kat_gen LIBRARY OUTDIR\n"
+        "       quilo_kat_gen --extremely-long LIBQUILO OUTDIR\n"
+        "       quilo_kat_gen --intermediate OUTDIR\n"
+        "Writes Quilo known-answer files (from LIBRARY's CryptHash), the 1 GiB\n"
+        "message's digests (through libquilo) or the intermediate values into\n"
+        "OUTDIR, which is created if missing.\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
     if (argc == 4 && std::string(argv[1]) == "--extremely-long") {
-        return write_extremely_long(argv[2], argv[3]) ? 0 : 1;
+        return make_dirs(argv[3]) && write_extremely_long(argv[2], argv[3]) ? 0 : 1;
     }
     if (argc == 3 && std::string(argv[1]) == "--intermediate") {
-        return write_intermediate_values(argv[2]) ? 0 : 1;
+        return make_dirs(argv[2]) && write_intermediate_values(argv[2]) ? 0 : 1;
     }
     if (argc != 3) {
-        fputs("usage: quilo_kat_gen LIBRARY OUTDIR\n"
-              "       quilo_kat_gen --extremely-long LIBQUILO OUTDIR\n"
-              "       quilo_kat_gen --intermediate OUTDIR\n",
-              stderr);
+        fputs(kUsage, stderr);
         return 2;
     }
     void *handle = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
@@ -191,10 +199,10 @@ int main(int argc, char **argv) {
     for (uint64_t k = 0; k < 32; ++k) {
         long_lengths.push_back(2048 + 1033 * k);
     }
-    bool ok = true;
+    bool ok = make_dirs(argv[2]);
     for (const int32_t hashbitlen : {512, 768, 1024}) {
-        ok = write_file(hash, argv[2], "Short", hashbitlen, short_lengths) && ok;
-        ok = write_file(hash, argv[2], "Long", hashbitlen, long_lengths) && ok;
+        ok = ok && write_file(hash, argv[2], "Short", hashbitlen, short_lengths) && ok;
+        ok = ok && write_file(hash, argv[2], "Long", hashbitlen, long_lengths);
     }
     return ok ? 0 : 1;
 }

@@ -6,9 +6,11 @@
 #ifndef QUILO_TOOLS_KAT_OUTPUT_H
 #define QUILO_TOOLS_KAT_OUTPUT_H
 
+#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <stdio.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -16,6 +18,22 @@ inline void put_hex(FILE *out, const uint8_t *bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) {
         fprintf(out, "%02X", bytes[i]);
     }
+}
+
+// Creates dir and its missing parents, as mkdir -p does, so that a fresh
+// output folder needs no step of its own; false (reported) on failure.
+inline bool make_dirs(const std::string &dir) {
+    for (size_t i = 1; i <= dir.size(); ++i) {
+        if (i < dir.size() && dir[i] != '/') {
+            continue;
+        }
+        const std::string part = dir.substr(0, i);
+        if (mkdir(part.c_str(), 0777) != 0 && errno != EEXIST) {
+            perror(part.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 // Creates dir/name and writes its opening lines; null (reported) on failure.

@@ -42,12 +42,14 @@ std::vector<std::string> library_dirs() {
 
 void *open_library(const char *soname) {
     std::string reasons;
+    bool present = false;
     for (const std::string &dir : library_dirs()) {
         const std::string path = dir + "/" + soname;
         if (access(path.c_str(), F_OK) != 0) {
             reasons += "\n  " + path + ": not found";
             continue;
         }
+        present = true;
         void *handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (handle != nullptr) {
             return handle;
@@ -56,6 +58,14 @@ void *open_library(const char *soname) {
         reasons += dlerror();
     }
     fprintf(stderr, "quilosum: cannot load %s:%s\n", soname, reasons.c_str());
+    // Distributions package the three libraries apart from quilosum, so
+    // the likely cause is a package not installed: name it.
+    if (!present) {
+        fprintf(stderr,
+                "quilosum: %s is one of the evaluation libraries; on Debian, install the "
+                "libquilo-evaluation package\n",
+                soname);
+    }
     return nullptr;
 }
 

@@ -92,4 +92,33 @@ for lib in quilo quilo_cxx $libs; do
         [ "$got" = "$expected" ] || fail "CMake consumer of Quilo::$lib printed $got"
     fi
 done
+# A system prefix gets plain paths in the .pc files (pkg-config then drops
+# the system ones), not ones through the .pc file's own folder.
+for system in /usr /usr/local; do
+    destdir=$scratch/destdir$system
+    DESTDIR=$destdir "$cmake" --install "$build" --prefix "$system" --component Development >/dev/null
+    pc=$(find "$destdir" -name quilo.pc)
+    [ -n "$pc" ] || fail "no quilo.pc under DESTDIR for $system"
+    got=$(PKG_CONFIG_PATH=${pc%/*} pkg-config --variable=includedir quilo)
+    [ "$got" = "$system/include" ] || fail "quilo.pc installed for $system: includedir $got"
+done
+
+# Without the three libraries' targets (libquilo-dev alone), a required
+# component of theirs fails with the package that brings it.
+alone=$scratch/alone
+cp -a "$prefix" "$alone"
+rm -f "$alone"/lib*/cmake/Quilo/QuiloLibraryTargets*.cmake
+mkdir "$scratch/component"
+cat >"$scratch/component/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(component NONE)
+find_package(quilo REQUIRED COMPONENTS quilo_fast)
+CMAKE
+if "$cmake" -S "$scratch/component" -B "$scratch/component/build" -DCMAKE_PREFIX_PATH="$alone" \
+    >"$scratch/component.log" 2>&1; then
+    fail "find_package(quilo COMPONENTS quilo_fast) succeeded without the library's targets"
+fi
+grep -q "libquilo-evaluation" "$scratch/component.log" ||
+    { cat "$scratch/component.log"; fail "find_package(quilo COMPONENTS quilo_fast) does not name libquilo-evaluation"; }
+
 echo "installed tree, pkg-config and CMake consumers agree: $expected"

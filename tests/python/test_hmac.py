@@ -4,8 +4,8 @@
 """Python's hmac module over the quilo constructors beside QUILO-HMAC, the
 OpenSSL provider's MAC (through the openssl command): the same for Quilo-512
 and -768 with any key, and for Quilo-1024 with keys up to its 64-byte block.
-A longer key differs there, and the README's one line gives QUILO-HMAC's
-value."""
+A longer key differs there, and the one line in docs/python.md gives
+QUILO-HMAC's value."""
 
 import hmac
 import os
@@ -32,7 +32,7 @@ def provider_hmac(bits, key, msg):
 
 
 def quilo_hmac_1024(key, msg):
-    # The README's line.
+    # The line in docs/python.md.
     return hmac.new(quilo.quilo_1024(key).digest()[:64] if len(key) > 64 else key, msg, quilo.quilo_1024)
 
 

@@ -274,6 +274,31 @@ TEST_F(Hashing, WithoutAvx2) {
     }
 }
 
+// A quilosum installed without the evaluation libraries (Debian's
+// quilo-tools without libquilo-evaluation) names the package that brings
+// them, for --impl and both reports: a copy of quilosum beside a copy of
+// libquilo only.
+TEST_F(Hashing, EvaluationLibrariesMissing) {
+    std::vector<std::string> args = {"--impl ref b"};
+    const auto &libs = built_libraries();
+    if (std::any_of(libs.begin(), libs.end(), [](const LibraryInfo &l) { return l.name == "bench"; }) &&
+        processor_runs("avx2")) {
+        args.insert(args.end(), {"--impl fast b", "--kat", "--speed"});
+    }
+    const std::string q = shell_quote(QUILOSUM_PATH);
+    ASSERT_EQ(run("mkdir -p alone/bin alone/lib && cp " + q + " alone/bin/ && cp \"$(dirname " + q +
+                  ")/../lib/libquilo.so.1\" alone/lib/")
+                  .status,
+              0);
+    for (const std::string &a : args) {
+        const RunResult r = run("alone/bin/quilosum " + a);
+        EXPECT_EQ(r.status, 1) << a;
+        EXPECT_EQ(r.out, "") << a;
+        EXPECT_NE(r.err.find("cannot load libquilo_"), std::string::npos) << a << ": " << r.err;
+        EXPECT_NE(r.err.find("install the libquilo-evaluation package"), std::string::npos) << a << ": " << r.err;
+    }
+}
+
 // Errors in the options quilosum has and sha512sum has not; those they
 // share are compared with sha512sum in messages_test.cpp.
 TEST_F(Hashing, UsageErrors) {
