@@ -227,14 +227,55 @@ QN_INLINE void store_state(uint8_t *state, const Word *s) {
     }
 }
 
+// Zeroes the vector registers a call may leave changed (v0-v7, v16-v31),
+// where its last instructions leave state and message nibbles: the
+// caller's next lazy symbol binding saves q0-q7 to its stack. v8-v15 need
+// nothing: a call that uses them restores their low halves, which zeroes
+// the rest.
+QN_INLINE void clear_vector_registers() {
+    __asm__ __volatile__(
+        "movi v0.16b, #0; movi v1.16b, #0; movi v2.16b, #0; movi v3.16b, #0;"
+        "movi v4.16b, #0; movi v5.16b, #0; movi v6.16b, #0; movi v7.16b, #0;"
+        "movi v16.16b, #0; movi v17.16b, #0; movi v18.16b, #0; movi v19.16b, #0;"
+        "movi v20.16b, #0; movi v21.16b, #0; movi v22.16b, #0; movi v23.16b, #0;"
+        "movi v24.16b, #0; movi v25.16b, #0; movi v26.16b, #0; movi v27.16b, #0;"
+        "movi v28.16b, #0; movi v29.16b, #0; movi v30.16b, #0; movi v31.16b, #0;"
+        :
+        :
+        : "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17", "v18", "v19",
+          "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31");
+}
+
+// Clears the stack the permutation used: the round spills state words to
+// slots of the compiler's choosing, which no wipe of a variable reaches.
+// Called right after it, from the same caller, it runs on the same stack;
+// those frames take under 2 KiB (GCC 12), and twice that leaves room for
+// other compilers' choices.
+__attribute__((noinline)) inline void wipe_stack() {
+    alignas(16) uint8_t frame[4096];
+    wipe(frame, sizeof frame);
+}
+
 // The engine's entry points over a linear layer; one loop per rate, so that
-// the number of words a block fills is a constant.
+// the number of words a block fills is a constant. Those that permute do the
+// work in a function of its own, then clear the stack it used.
 template <class Layer>
 struct Entry {
     static void init(uint8_t *state) { memset(state, 0, kStateBytes); }
 
     template <int R>
     static void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
+        absorb_blocks<R>(state, data, blocks);
+        wipe_stack();
+    }
+
+    static void permute(uint8_t *state) {
+        permute_once(state);
+        wipe_stack();
+    }
+
+    template <int R>
+    __attribute__((noinline)) static void absorb_blocks(uint8_t *state, const uint8_t *data, size_t blocks) {
         const Constants c = load_constants();
         Word s[kWords];
         load_state(s, state);
@@ -249,21 +290,24 @@ struct Entry {
         }
         store_state(state, s);
         wipe(s, sizeof s);
+        clear_vector_registers();
     }
 
-    static void permute(uint8_t *state) {
+    __attribute__((noinline)) static void permute_once(uint8_t *state) {
         const Constants c = load_constants();
         Word s[kWords];
         load_state(s, state);
         permutation<Layer>(s, c);
         store_state(state, s);
         wipe(s, sizeof s);
+        clear_vector_registers();
     }
 
     static void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
         for (size_t done = 0; done < bytes; done += 16) {
             pack16(vld1q_u8(state + 2 * done), vld1q_u8(state + 2 * done + 16), done / 8 % 4, out + done);
         }
+        clear_vector_registers();
     }
 
     static constexpr Engine engine(const char *name) {

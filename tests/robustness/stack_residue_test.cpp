@@ -121,24 +121,26 @@ std::string residue(const std::function<void(std::vector<uint8_t> &)> &hash, siz
     return found;
 }
 
-// The check of registers sees what it looks for: bytes a copy leaves in
-// vector registers are on the stack after the lazy binding. (It fails where
+// The check of registers sees what it looks for: bytes left in a vector
+// register are on the stack after the lazy binding. (It fails where
 // LD_BIND_NOW or a link with -z now binds everything at load.)
 TEST(StackResidueProbe, ALazyBindingPutsTheVectorRegistersWhereTheProbeLooks) {
 #if !defined(__x86_64__) && !defined(__aarch64__)
-    GTEST_SKIP() << "known only for x86-64 and AArch64: which registers a binding saves, and memcpy copies through";
+    GTEST_SKIP() << "known only for x86-64 and AArch64, which save the first vector registers when they bind";
 #endif
-    std::vector<uint8_t> from(256), to(256), stack;
-    for (size_t i = 0; i < from.size(); ++i) {
-        from[i] = static_cast<uint8_t>(0xC3 ^ (i * 53 + 11));
+    std::vector<uint8_t> bytes(16), stack;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<uint8_t>(0xC3 ^ (i * 53 + 11));
     }
-    void *(*volatile copy)(void *, const void *, size_t) = memcpy;
     LazyBinding lazy;
-    copy(to.data(), from.data(), from.size());
+#if defined(__x86_64__)
+    __asm__ __volatile__("movdqu (%0), %%xmm0" : : "r"(bytes.data()) : "xmm0");
+#elif defined(__aarch64__)
+    __asm__ __volatile__("ld1 {v0.16b}, [%0]" : : "r"(bytes.data()) : "v0");
+#endif
     lazy.call();
     probe_stack(stack);
-    // The first and the last vector of the copy, whatever their width.
-    EXPECT_TRUE(contains(stack, from.data(), 16) || contains(stack, from.data() + 240, 16))
+    EXPECT_TRUE(contains(stack, bytes.data(), bytes.size()))
         << "no register contents on the stack after a lazy binding"
         << (getenv("LD_BIND_NOW") != nullptr ? " (LD_BIND_NOW is set: unset it)" : "");
 }
