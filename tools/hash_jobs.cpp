@@ -471,8 +471,10 @@ private:
             from = run_part(from, end, buffers);
         }
         // Runs of quick jobs grow, so that handing them out costs little;
-        // a slow one puts the run back to one lockstep group.
-        chunk = now_ns() - started < 1000000 ? std::min(max_chunk_, 2 * chunk) : lanes_;
+        // a slow one puts the run back to one lockstep group. Quick is
+        // under 100 µs a job: a missing file, or one of a few KiB.
+        const uint64_t per_job = (now_ns() - started) / (end - first);
+        chunk = per_job < 100000 ? std::min(max_chunk_, 2 * chunk) : lanes_;
         return true;
     }
 

@@ -6,7 +6,6 @@
 #ifndef QUILOSUM_INPUT_H
 #define QUILOSUM_INPUT_H
 
-#include <errno.h>
 #include <stddef.h>
 #include <stdint.h>
 #include <sys/stat.h>
@@ -34,9 +33,8 @@ public:
     // on an error, 0 at the end of the input.
     ssize_t read(uint8_t *buf, size_t n);
 
-    // After a failed open: its errno, and whether the file does not exist.
+    // After a failed open: its errno.
     int open_error() const { return open_error_; }
-    bool missing() const { return open_error_ == ENOENT; }
 
     // Whether the input may share its stream with another input or with
     // whatever reads it next: standard input, and anything open that is

@@ -155,8 +155,10 @@ TEST_F(SharedStreams, ClosedStandardDescriptors) {
 // few lockstep rounds meanwhile.
 TEST_F(SharedStreams, NameThatBecomesAFifo) {
     // The big file's line from a plain run: the reference library would
-    // take long over 32 MiB.
-    const RunResult plain = run("head -c 32M /dev/urandom > big32 && $Q big32");
+    // take long over it. An instrumented quilosum hashes slower, so a
+    // smaller file keeps it as busy.
+    const std::string size = QUILOSUM_INSTRUMENTED ? "8M" : "32M";
+    const RunResult plain = run("head -c " + size + " /dev/urandom > big32 && $Q big32");
     ASSERT_EQ(plain.status, 0) << plain.err;
     std::string expected, names;
     for (int k = 0; k < 12; ++k) {
