@@ -9,8 +9,8 @@
 // by `await ready()`. So a bundle of any format loads, and a page whose
 // policy forbids WebAssembly gets a catchable error from the first call.
 //
-// The module allocates nothing: it has one hasher area, a digest area and a
-// fixed input chunk. Data goes through the chunk piece by piece, so memory
+// The module allocates nothing: it has one hasher area, one HMAC area, a
+// digest area and a fixed input chunk. Data goes through the chunk piece by piece, so memory
 // stays flat for any length. Module memory is shared by every hasher of the
 // package, so no message, key or state bytes stay there once a call
 // returns: a hasher keeps its C hasher's bytes (they hold no pointer) in a

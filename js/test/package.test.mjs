@@ -82,6 +82,9 @@ test('tsc --strict accepts a consumer of the declarations, TypeScript 5.9 and 7'
   for (const [version, name] of Object.entries(TSC)) {
     const tsc = join(pkg, 'node_modules', name, 'bin', 'tsc');
     assert.match(execFileSync(process.execPath, [tsc, '--version']).toString(), new RegExp(`Version ${version}\\.`));
-    execFileSync(process.execPath, [tsc, '-p', join(dir, 'tsconfig.json')], { cwd: dir, stdio: 'inherit' });
+    // TypeScript 7 checks every declaration file too; 5.9, which takes
+    // several times longer over the DOM's and Node's, checks the uses.
+    const args = version === '5.9' ? ['--skipLibCheck'] : [];
+    execFileSync(process.execPath, [tsc, '-p', join(dir, 'tsconfig.json'), ...args], { cwd: dir, stdio: 'inherit' });
   }
 });
