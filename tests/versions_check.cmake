@@ -6,7 +6,7 @@
 # version file, quilosum --version, quilo.__version__) are checked as
 # built; the files that cannot take it from CMake are checked as written.
 #
-#   cmake -DVERSION=1.0.0 -DSOURCE_DIR=... -DPC=.../quilo.pc
+#   cmake -DVERSION=1.0.0 -DSOURCE_DIR=... -DPC=.../quilo.pc.in
 #         -DCONFIG_VERSION=.../QuiloConfigVersion.cmake
 #         [-DQUILOSUM=...] [-DPYTHON=... -DPYTHON_PATH=...] -P versions_check.cmake
 set(failures "")
@@ -40,6 +40,13 @@ foreach(page ${pages})
   get_filename_component(name ${page} NAME)
   expect("man/${name} (.TH)" "${v}")
 endforeach()
+
+foreach(crate quilo quilo-sys)
+  version_in(v ${SOURCE_DIR}/rust/${crate}/Cargo.toml "^version = \"([^\"]*)\"")
+  expect("rust/${crate}/Cargo.toml" "${v}")
+endforeach()
+version_in(v ${SOURCE_DIR}/rust/quilo/Cargo.toml "^quilo-sys = .*version = \"([^\"]*)\"")
+expect("rust/quilo/Cargo.toml (its quilo-sys)" "${v}")
 
 file(READ ${SOURCE_DIR}/js/package.json json)
 string(JSON v GET "${json}" version)
