@@ -30,11 +30,13 @@ QL_INLINE void store_state(uint8_t *state, const ql::State &s) {
 
 // The last instructions of an engine call leave state and message bytes in
 // the vector registers, and the caller's next lazy symbol binding would
-// save them all to its stack: vzeroall zeroes the sixteen of AVX2. On a
-// processor with AVX-512 the C library copies in ymm16-31 (memcpy of the
-// message's tail into the padded block, just before the last absorb), so
-// those are zeroed too, by code built for AVX-512.
-QL_INLINE void clear_vector_registers() {
+// save them all to its stack: vzeroall zeroes the sixteen of AVX2.
+QL_INLINE void clear_vector_registers() { _mm256_zeroall(); }
+
+// On a processor with AVX-512 the C library copies in ymm16-31: the
+// message's tail, copied into the padded block just before the last absorb,
+// stays there. So absorb zeroes those too, by code built for AVX-512.
+QL_INLINE void clear_vector_registers_after_copies() {
     _mm256_zeroall();
     if (quilo::has_upper_vector_registers()) {
         quilo::clear_upper_vector_registers();
@@ -55,7 +57,7 @@ void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
     }
     store_state(state, s);
     quilo::wipe(&s, sizeof s);
-    clear_vector_registers();
+    clear_vector_registers_after_copies();
 }
 
 
