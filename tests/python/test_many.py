@@ -41,7 +41,7 @@ def _exporter_type():
     class Slot(ctypes.Structure):
         _fields_ = [("slot", ctypes.c_int), ("pfunc", ctypes.c_void_p)]
 
-    class Spec(ctypes.Structure):
+    class TypeSpec(ctypes.Structure):
         _fields_ = [("name", ctypes.c_char_p), ("basicsize", ctypes.c_int), ("itemsize", ctypes.c_int),
                     ("flags", ctypes.c_uint), ("slots", ctypes.POINTER(Slot))]
 
@@ -55,14 +55,14 @@ def _exporter_type():
 
     py_bf_getbuffer, py_tpflags_default_basetype = 1, 1 << 18 | 1 << 10
     slots = (Slot * 2)(Slot(py_bf_getbuffer, ctypes.cast(getbuffer, ctypes.c_void_p)), Slot(0, None))
-    spec = Spec(b"test_many.Exporter", object.__basicsize__, 0,
-                py_tpflags_default_basetype, slots)
+    type_spec = TypeSpec(b"test_many.Exporter", object.__basicsize__, 0,
+                          py_tpflags_default_basetype, slots)
     api.PyType_FromSpec.restype = ctypes.py_object
-    base = api.PyType_FromSpec(ctypes.byref(spec))
+    base = api.PyType_FromSpec(ctypes.byref(type_spec))
     exporters = {}
 
     class Exporter(base):
-        _keep = (getbuffer, slots, spec)
+        _keep = (getbuffer, slots, type_spec)
 
         def __init__(self, data, hook):
             exporters[id(self)] = {"data": bytes(data), "hook": hook}
