@@ -16,6 +16,7 @@
 #include "libquilo_host.h"
 #include "libraries.h"
 #include "pattern.h"
+#include "reference_hmac.h"
 
 using namespace quilo_test;
 
@@ -42,22 +43,7 @@ Bytes definition(Libquilo &lib, int32_t bits, const Bytes &key, const Bytes &msg
         EXPECT_EQ(lib.hash(bits, m.data(), m.size(), d.data()), QUILO_OK);
         return d;
     };
-    const size_t block = block_of(bits);
-    Bytes k0 = key;
-    if (k0.size() > block) {
-        k0 = digest(key);
-        k0.resize(std::min(k0.size(), block));
-    }
-    k0.resize(block, 0);
-    Bytes inner(block), outer(block);
-    for (size_t i = 0; i < block; ++i) {
-        inner[i] = static_cast<uint8_t>(k0[i] ^ 0x36);
-        outer[i] = static_cast<uint8_t>(k0[i] ^ 0x5c);
-    }
-    inner.insert(inner.end(), msg.begin(), msg.end());
-    const Bytes inner_digest = digest(inner);
-    outer.insert(outer.end(), inner_digest.begin(), inner_digest.end());
-    return digest(outer);
+    return hmac_from_definition(bits, key, msg, digest);
 }
 
 Bytes one_call(Libquilo &lib, int32_t bits, const Bytes &key, const Bytes &msg) {
