@@ -20,7 +20,7 @@ namespace {
 
 const Engine *const kEngines[kEngineCount] = {&engine_portable, &engine_avx2, &engine_avx512};
 // Multi-state forms, where an engine has one.
-const LaneEngine *const kLaneEngines[kEngineCount] = {nullptr, nullptr, &lanes_avx512};
+const LaneEngine *const kLaneEngines[kEngineCount] = {nullptr, &lanes_avx2, &lanes_avx512};
 
 uint64_t read_xcr0() {
     uint32_t lo, hi;

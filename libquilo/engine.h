@@ -126,6 +126,7 @@ constexpr uint8_t kStoredEngines[kEngineCount] = {
 extern const Engine engine_portable;
 #if defined(__x86_64__)
 extern const Engine engine_avx2;
+extern const LaneEngine lanes_avx2;
 extern const Engine engine_avx512;
 extern const LaneEngine lanes_avx512;
 // Zeroes zmm16-31 (AVX-512 only), for the avx2 engine's end of call.

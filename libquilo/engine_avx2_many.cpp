@@ -1,0 +1,278 @@
+// SPDX-License-Identifier: MIT OR Apache-2.0
+// SPDX-FileCopyrightText: The Quilo authors
+
+// The avx2 engine's multi-state form: four states in lockstep, AVX2 only
+// (ymm registers, no AVX-512), so that it runs wherever the avx2 engine does.
+//
+// The one-state round spends most of its time waiting on its own chain and
+// on the lane exchanges of its word move. Here one vector holds one word
+// position of the states instead: lane 0 the word of states a and b, lane 1
+// the same word of states c and d, each byte the nibble of a (low) and of b
+// (high). Then
+// - the word move's choice of word (PI) costs nothing: a moved word is
+//   written to the vector of its new position, and no lane ever crosses;
+// - the linear layer, the half swap and rotation, and the round constant
+//   are bitwise or whole-byte operations that serve both nibbles at once;
+//   only the S-layer looks up each nibble on its own.
+// Four states are 40 vectors; a round reads one state buffer and writes
+// the other, so nothing is copied.
+//
+// Lanes: 1 runs the one-state engine; 2, 3 and 4 the four-lane form, the
+// missing lanes repeating lane 0 and being dropped. The choice depends on the
+// number of lanes only, never on data.
+#include <immintrin.h>
+
+#include "dispatch.h"
+#include "engine.h"
+#include "round.h"
+#include "wipe.h"
+
+namespace {
+
+using ql::vec;
+
+constexpr int kRows = 10;
+constexpr int kWords = 40;
+
+// ---- Tables -----------------------------------------------------------------
+
+// The word move of Quilo: new word 4j + t of row j takes old word PI of its
+// row, halves swapped where ALPHA says so, each half turned right by RHO[j]
+// nibbles. PI of every row is its own inverse, so old word t of row j goes to
+// new word PI[j][t].
+constexpr int kPi[kRows][4] = {{2, 3, 0, 1}, {1, 0, 3, 2}, {3, 2, 1, 0}, {3, 2, 1, 0}, {1, 0, 3, 2},
+                               {0, 1, 2, 3}, {0, 1, 2, 3}, {2, 3, 0, 1}, {2, 3, 0, 1}, {0, 1, 2, 3}};
+constexpr int kAlpha[kRows][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1},
+                                  {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 0, 1}, {1, 0, 1, 0}, {1, 0, 1, 0}};
+constexpr int kRho[kRows] = {4, 1, 3, 0, 7, 0, 5, 3, 5, 1};
+
+// RC[i], whose eight digits enter the upper half of word 0 in round i.
+constexpr uint32_t kRc[40] = {
+    0x2C387D69, 0x988CC9DD, 0xF0E4A1B5, 0x21357064, 0x8397D2C6, 0xC7D39682, 0x4F5B1E0A, 0x5E4A0F1B,
+    0x7C682D39, 0x392D687C, 0xB3A7E2F6, 0xA7B3F6E2, 0x8E9ADFCB, 0xDCC88D99, 0x786C293D, 0x30246175,
+    0xA1B5F0E4, 0x8296D3C7, 0xC5D19480, 0x4A5E1B0F, 0x55410410, 0x6B7F3A2E, 0x17034652, 0xEFFBBEAA,
+    0x1F0B4E5A, 0xFFEBAEBA, 0x3F2B6E7A, 0xBFABEEFA, 0xBEAAEFFB, 0xBCA8EDF9, 0xB9ADE8FC, 0xB2A6E3F7,
+    0xA5B1F4E0, 0x8B9FDACE, 0xD7C38692, 0x6F7B3E2A, 0x1E0A4F5B, 0xFDE9ACB8, 0x3A2E6B7F, 0xB4A0E5F1,
+};
+
+struct alignas(32) VectorBytes {
+    uint8_t b[32];
+};
+
+// The byte shuffle that moves old word t of row j to its new place: output
+// byte n of each lane takes byte 8 ((n / 8) ^ a) + ((n % 8) - RHO[j]) mod 8,
+// with a = ALPHA of the new word. A shuffle moves whole bytes, so both
+// nibbles of each byte go along.
+struct MoveMasks {
+    VectorBytes m[kRows][4];
+};
+
+constexpr MoveMasks make_move_masks() {
+    MoveMasks t{};
+    for (int j = 0; j < kRows; ++j) {
+        for (int w = 0; w < 4; ++w) {
+            const int a = kAlpha[j][kPi[j][w]];
+            for (int n = 0; n < 32; ++n) {
+                const int in_lane = n % 16;
+                t.m[j][w].b[n] = static_cast<uint8_t>(8 * ((in_lane / 8) ^ a) + (in_lane % 8 - kRho[j] + 8) % 8);
+            }
+        }
+    }
+    return t;
+}
+constexpr MoveMasks kMoveMasks = make_move_masks();
+
+// Word 0 of round i's constant state, each digit in both nibbles of its byte
+// and in both lanes: all four states take it at once.
+struct PackedRoundConstants {
+    VectorBytes rc[40];
+};
+
+constexpr PackedRoundConstants make_packed_round_constants() {
+    PackedRoundConstants p{};
+    for (int i = 0; i < 40; ++i) {
+        for (int d = 0; d < 8; ++d) {
+            const uint8_t digit = static_cast<uint8_t>((kRc[i] >> (28 - 4 * d)) & 0xF);
+            p.rc[i].b[d] = p.rc[i].b[16 + d] = static_cast<uint8_t>(digit * 0x11);
+        }
+    }
+    return p;
+}
+constexpr PackedRoundConstants kPackedRoundConstants = make_packed_round_constants();
+
+// ---- The four-state form ----------------------------------------------------
+
+// Word k of the four states in w[k].
+struct Quad {
+    vec w[kWords];
+};
+
+struct QuadConstants {
+    vec low;      // S_BOX_4, for the low nibbles
+    vec high;     // S_BOX_4 moved up a nibble, for the high ones
+    vec nibbles;  // 0x0F in every byte
+};
+
+QL_INLINE QuadConstants load_quad_constants() {
+    const vec low = ql::load(ql_sbox256);
+    // Every entry is below 16, so no bit crosses into the next byte.
+    return QuadConstants{low, _mm256_slli_epi16(low, 4), ql::nibble_mask()};
+}
+
+QL_INLINE vec low_nibbles(vec x, vec nibbles) { return ql::andv(x, nibbles); }
+QL_INLINE vec high_nibbles(vec x, vec nibbles) { return ql::andv(_mm256_srli_epi16(x, 4), nibbles); }
+
+// S-layer on both nibbles of every byte. Each look-up's index is cut to its
+// nibble: the shuffle writes zero where the index byte's top bit is set.
+QL_INLINE vec quad_s_layer(vec x, const QuadConstants &c) {
+    const vec low = ql::shuffle(c.low, low_nibbles(x, c.nibbles));
+    const vec high = ql::shuffle(c.high, high_nibbles(x, c.nibbles));
+    return ql::orv(low, high);
+}
+
+// S-layer, linear layer and word move of the ten words at position t, read
+// from `s` and written to their new places in `n`.
+template <int t>
+QL_INLINE void quarter_round(Quad &n, const Quad &s, const QuadConstants &c) {
+    vec r[kRows];
+    for (int j = 0; j < kRows; ++j) {
+        r[j] = quad_s_layer(s.w[4 * j + t], c);
+    }
+    ql::linear_layer(r);
+    for (int j = 0; j < kRows; ++j) {
+        // Row 5 is neither moved nor turned.
+        n.w[4 * j + kPi[j][t]] = j == 5 ? r[j] : ql::shuffle(r[j], ql::load(kMoveMasks.m[j][t].b));
+    }
+}
+
+QL_INLINE void quad_round(Quad &n, const Quad &s, const QuadConstants &c, const VectorBytes &rc) {
+    quarter_round<0>(n, s, c);
+    quarter_round<1>(n, s, c);
+    quarter_round<2>(n, s, c);
+    quarter_round<3>(n, s, c);
+    n.w[0] = ql::xorv(n.w[0], ql::load(rc.b));
+}
+
+// 40 rounds, two per pass: from `s` into `spare` and back.
+QL_INLINE void quad_permutation(Quad &s, Quad &spare, const QuadConstants &c) {
+#pragma GCC unroll 1
+    for (const VectorBytes *rc = kPackedRoundConstants.rc; rc != kPackedRoundConstants.rc + 40; rc += 2) {
+        quad_round(spare, s, c, rc[0]);
+        quad_round(s, spare, c, rc[1]);
+    }
+}
+
+QL_INLINE vec loadu128(const uint8_t *p) {
+    return _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
+}
+
+// 16 bytes of a in lane 0 and 16 bytes of c in lane 1.
+QL_INLINE vec load_pair(const uint8_t *a, const uint8_t *c) {
+    return _mm256_inserti128_si256(loadu128(a), _mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), 1);
+}
+
+QL_INLINE void store_lane(uint8_t *p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); }
+
+// Words k of four states in the one-state form (word k is bytes 16 k ..
+// 16 k + 15 there), cut to their nibbles: a damaged or crafted byte of 16 or
+// more would otherwise spill into the other state of its byte, and one
+// caller's bad hasher must never reach another's.
+QL_INLINE vec load_word(const uint8_t *const *state, int k, vec nibbles) {
+    const vec ac = load_pair(state[0] + 16 * k, state[2] + 16 * k);
+    const vec bd = load_pair(state[1] + 16 * k, state[3] + 16 * k);
+    return ql::orv(low_nibbles(ac, nibbles), _mm256_slli_epi16(low_nibbles(bd, nibbles), 4));
+}
+
+// 16 bytes of each of the four messages (two words) into w[2 q], w[2 q + 1]:
+// each message byte becomes two nibble bytes, its high nibble first, and the
+// bytes of a and c share them with those of b and d.
+QL_INLINE void absorb16(Quad &s, const uint8_t *const *in, int q, vec nibbles) {
+    const vec ac = load_pair(in[0] + 16 * q, in[2] + 16 * q);
+    const vec bd = load_pair(in[1] + 16 * q, in[3] + 16 * q);
+    const vec high_bd = ql::andv(bd, _mm256_slli_epi16(nibbles, 4));
+    const vec hi = ql::orv(high_nibbles(ac, nibbles), high_bd);
+    const vec lo = ql::orv(low_nibbles(ac, nibbles), _mm256_slli_epi16(low_nibbles(bd, nibbles), 4));
+    s.w[2 * q] = ql::xorv(s.w[2 * q], _mm256_unpacklo_epi8(hi, lo));
+    s.w[2 * q + 1] = ql::xorv(s.w[2 * q + 1], _mm256_unpackhi_epi8(hi, lo));
+}
+
+// The C library's copies may leave message bytes in ymm16-31 on a processor
+// with AVX-512 (see engine_avx2.cpp): those are zeroed too.
+QL_INLINE void clear_vector_registers_after_copies() {
+    _mm256_zeroall();
+    if (quilo::has_upper_vector_registers()) {
+        quilo::clear_upper_vector_registers();
+    }
+}
+
+// `lanes` (2 .. 4) states; lanes past `lanes` repeat lane 0 and are never
+// stored.
+template <int R>
+void absorb_quad(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks) {
+    const QuadConstants c = load_quad_constants();
+    uint8_t *state[4];
+    const uint8_t *in[4];
+    for (size_t k = 0; k < 4; ++k) {
+        state[k] = states[k < lanes ? k : 0];
+        in[k] = data[k < lanes ? k : 0];
+    }
+    Quad s, spare;
+    for (int k = 0; k < kWords; ++k) {
+        s.w[k] = load_word(state, k, c.nibbles);
+    }
+    for (size_t m = 0; m < blocks; ++m) {
+        for (int q = 0; q < R / 16; ++q) {
+            absorb16(s, in, q, c.nibbles);
+        }
+        for (const uint8_t *&p : in) {
+            p += R;
+        }
+        quad_permutation(s, spare, c);
+    }
+    for (int k = 0; k < kWords; ++k) {
+        const vec low = low_nibbles(s.w[k], c.nibbles), high = high_nibbles(s.w[k], c.nibbles);
+        store_lane(state[0] + 16 * k, _mm256_castsi256_si128(low));
+        if (lanes > 1) {
+            store_lane(state[1] + 16 * k, _mm256_castsi256_si128(high));
+        }
+        if (lanes > 2) {
+            store_lane(state[2] + 16 * k, _mm256_extracti128_si256(low, 1));
+        }
+        if (lanes > 3) {
+            store_lane(state[3] + 16 * k, _mm256_extracti128_si256(high, 1));
+        }
+    }
+    quilo::wipe(&s, sizeof s);
+    quilo::wipe(&spare, sizeof spare);
+    clear_vector_registers_after_copies();
+}
+
+template <int R>
+void absorb_lanes_rate(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks) {
+    if (lanes == 1) {
+        quilo::engine_avx2.absorb(states[0], data[0], blocks, R);
+    } else {
+        absorb_quad<R>(states, data, lanes, blocks);
+    }
+}
+
+void absorb_lanes(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks,
+                  size_t rate_bytes) {
+    switch (rate_bytes) {
+    case 192:
+        absorb_lanes_rate<192>(states, data, lanes, blocks);
+        break;
+    case 128:
+        absorb_lanes_rate<128>(states, data, lanes, blocks);
+        break;
+    default:
+        absorb_lanes_rate<64>(states, data, lanes, blocks);
+        break;
+    }
+}
+
+}  // namespace
+
+namespace quilo {
+const LaneEngine lanes_avx2 = {4, absorb_lanes};
+}  // namespace quilo
