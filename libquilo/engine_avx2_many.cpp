@@ -17,9 +17,9 @@
 // Four states are 40 vectors; a round reads one state buffer and writes
 // the other, so nothing is copied.
 //
-// Lanes: 1 runs the one-state engine; 2, 3 and 4 the four-lane form, the
-// missing lanes repeating lane 0 and being dropped. The choice depends on the
-// number of lanes only, never on data.
+// Lanes: 1 and 2 run the one-state engine, one after the other; 3 and 4 the
+// four-lane form, a missing fourth lane repeating lane 0 and being dropped.
+// The choice depends on the number of lanes only, never on data.
 #include <immintrin.h>
 
 #include "dispatch.h"
@@ -216,7 +216,13 @@ void absorb_quad(uint8_t *const *states, const uint8_t *const *data, size_t lane
         state[k] = states[k < lanes ? k : 0];
         in[k] = data[k < lanes ? k : 0];
     }
-    Quad s, spare;
+    // The 80 words stay in memory, read and written once a round: the
+    // compiler would otherwise hold what it can in registers and move the
+    // rest between stack slots at the end of each pass.
+    Quad buffers[2];
+    Quad *buffer = buffers;
+    __asm__("" : "+r"(buffer));
+    Quad &s = buffer[0], &spare = buffer[1];
     for (int k = 0; k < kWords; ++k) {
         s.w[k] = load_word(state, k, c.nibbles);
     }
@@ -242,15 +248,20 @@ void absorb_quad(uint8_t *const *states, const uint8_t *const *data, size_t lane
             store_lane(state[3] + 16 * k, _mm256_extracti128_si256(high, 1));
         }
     }
-    quilo::wipe(&s, sizeof s);
-    quilo::wipe(&spare, sizeof spare);
+    quilo::wipe(buffers, sizeof buffers);
     clear_vector_registers_after_copies();
 }
 
+// One or two lanes run one after the other on the one-state engine: the
+// four-lane form costs as much for two states as for four, about 1.4 times
+// two one-state runs (benchmarks/avx2_lanes_compare.cpp); three already
+// gain.
 template <int R>
 void absorb_lanes_rate(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks) {
-    if (lanes == 1) {
-        quilo::engine_avx2.absorb(states[0], data[0], blocks, R);
+    if (lanes <= 2) {
+        for (size_t k = 0; k < lanes; ++k) {
+            quilo::engine_avx2.absorb(states[k], data[k], blocks, R);
+        }
     } else {
         absorb_quad<R>(states, data, lanes, blocks);
     }
