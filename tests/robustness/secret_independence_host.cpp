@@ -16,8 +16,8 @@
 // updates, the second ending inside a byte where the length says so, then
 // final; through the one-call hash for whole bytes; and through the
 // many-message calls, quilo_hash_many and quilo_hasher_update_many (whose
-// lanes run one after another on these engines), on sets of messages whose
-// lengths (public) make the lanes turn over at every phase.
+// lanes run in lockstep on avx2, one after another on portable), on sets of
+// messages whose lengths (public) make the lanes turn over at every phase.
 //
 // By default every digest length is hashed at every bit length from 0 to one
 // full block, and at a few lengths of several blocks; the run passes when no
