@@ -131,18 +131,48 @@ QL_INLINE vec quad_s_layer(vec x, const QuadConstants &c) {
 }
 
 // S-layer, linear layer and word move of the ten words at position t, read
-// from `s` and written to their new places in `n`.
+// from `s` and written to their new places in `n`. The linear layer is the
+// one of round.h (25 XORs through pair, triple and five-row sums), written
+// in the order that keeps the fewest vectors live: each S-layer result just
+// before its first use, each new row moved and stored as soon as it is made.
+// So the ten rows, their sums and the three constants fit the 16 registers.
 template <int t>
 QL_INLINE void quarter_round(Quad &n, const Quad &s, const QuadConstants &c) {
-    vec r[kRows];
-    for (int j = 0; j < kRows; ++j) {
-        r[j] = quad_s_layer(s.w[4 * j + t], c);
+    const auto sub = [&](int j) { return quad_s_layer(s.w[4 * j + t], c); };
+    // Row 5 is neither moved nor turned.
+    const auto put = [&](int j, vec x) {
+        n.w[4 * j + kPi[j][t]] = j == 5 ? x : ql::shuffle(x, ql::load(kMoveMasks.m[j][t].b));
+    };
+    // Pair sums A(i) = r(i) ^ r(i+5); r(i+5) is used nowhere else.
+    vec r[5], a[5];
+    for (int i = 0; i < 5; ++i) {
+        r[i] = sub(i);
+        a[i] = ql::xorv(r[i], sub(i + 5));
     }
-    ql::linear_layer(r);
-    for (int j = 0; j < kRows; ++j) {
-        // Row 5 is neither moved nor turned.
-        n.w[4 * j + kPi[j][t]] = j == 5 ? r[j] : ql::shuffle(r[j], ql::load(kMoveMasks.m[j][t].b));
+    // Triple sums B(i) = r(i) ^ A(i+1), then five-row sums C(i) = B(i) ^ A(i+3).
+    vec b[5], f[5];
+    for (int i = 0; i < 5; ++i) {
+        b[i] = ql::xorv(r[i], a[(i + 1) % 5]);
     }
+    for (int i = 0; i < 5; ++i) {
+        f[i] = ql::xorv(b[i], a[(i + 3) % 5]);
+    }
+    // Each new row of six terms, then the row of five made from it.
+    const vec l5 = ql::xorv(b[4], f[1]);
+    put(5, l5);
+    put(4, ql::xorv(f[2], l5));
+    const vec l6 = ql::xorv(b[2], f[4]);
+    put(6, l6);
+    put(3, ql::xorv(f[0], l6));
+    const vec l7 = ql::xorv(b[1], f[3]);
+    put(7, l7);
+    put(2, ql::xorv(f[4], l7));
+    const vec l8 = ql::xorv(b[0], f[2]);
+    put(8, l8);
+    put(1, ql::xorv(f[3], l8));
+    const vec l9 = ql::xorv(b[3], f[0]);
+    put(9, l9);
+    put(0, ql::xorv(f[1], l9));
 }
 
 QL_INLINE void quad_round(Quad &n, const Quad &s, const QuadConstants &c, const VectorBytes &rc) {
