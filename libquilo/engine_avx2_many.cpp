@@ -1,25 +1,29 @@
 // SPDX-License-Identifier: MIT OR Apache-2.0
 // SPDX-FileCopyrightText: The Quilo authors
 
-// The avx2 engine's multi-state form: four states in lockstep, AVX2 only
-// (ymm registers, no AVX-512), so that it runs wherever the avx2 engine does.
+// The avx2 engine's multi-state forms: two or four states in lockstep, AVX2
+// only (ymm registers, no AVX-512), so that they run wherever the avx2
+// engine does.
 //
-// The one-state round spends most of its time waiting on its own chain and
-// on the lane exchanges of its word move. Here one vector holds one word
-// position of the states instead: lane 0 the word of states a and b, lane 1
-// the same word of states c and d, each byte the nibble of a (low) and of b
-// (high). Then
+// The one-state round spends much of its time on its own dependency chain
+// and on the lane exchanges of its word move. Here one vector holds one word
+// position of the states instead, so that
 // - the word move's choice of word (PI) costs nothing: a moved word is
 //   written to the vector of its new position, and no lane ever crosses;
 // - the linear layer, the half swap and rotation, and the round constant
-//   are bitwise or whole-byte operations that serve both nibbles at once;
-//   only the S-layer looks up each nibble on its own.
-// Four states are 40 vectors; a round reads one state buffer and writes
-// the other, so nothing is copied.
+//   serve every state in the vector at once.
+// Plain pair (wp2): lane 0 holds the word of state a, lane 1 that of b, a
+// nibble a byte. Packed quad (wp4pk): lane 0 holds the word of a and b, lane
+// 1 that of c and d, a's nibble low in each byte and b's high; all but the
+// S-layer, which looks up each nibble on its own, are bitwise or whole-byte
+// operations that serve both nibbles. Either way the states are 40 vectors,
+// more than the registers: a round reads them from one buffer and writes
+// them to the other, with no copy.
 //
-// Lanes: 1 and 2 run the one-state engine, one after the other; 3 and 4 the
-// four-lane form, a missing fourth lane repeating lane 0 and being dropped.
-// The choice depends on the number of lanes only, never on data.
+// States come and go in the one-state form, converted at each call's start
+// and end. Lanes: 1 runs the one-state engine, 2 the pair, 3 the pair and
+// then the one-state engine, 4 the quad. The choice depends on the number of
+// lanes only, never on data.
 #include <immintrin.h>
 
 #include "dispatch.h"
@@ -82,49 +86,61 @@ constexpr MoveMasks make_move_masks() {
 }
 constexpr MoveMasks kMoveMasks = make_move_masks();
 
-// Word 0 of round i's constant state, each digit in both nibbles of its byte
-// and in both lanes: all four states take it at once.
-struct PackedRoundConstants {
+// Word 0 of round i's constant state, each digit in both lanes and, for the
+// packed form, in both nibbles of its byte: all states take it at once.
+struct RoundConstants {
     VectorBytes rc[40];
 };
 
-constexpr PackedRoundConstants make_packed_round_constants() {
-    PackedRoundConstants p{};
+constexpr RoundConstants make_round_constants(int per_digit) {
+    RoundConstants p{};
     for (int i = 0; i < 40; ++i) {
         for (int d = 0; d < 8; ++d) {
-            const uint8_t digit = static_cast<uint8_t>((kRc[i] >> (28 - 4 * d)) & 0xF);
-            p.rc[i].b[d] = p.rc[i].b[16 + d] = static_cast<uint8_t>(digit * 0x11);
+            const int digit = static_cast<int>((kRc[i] >> (28 - 4 * d)) & 0xF);
+            p.rc[i].b[d] = p.rc[i].b[16 + d] = static_cast<uint8_t>(digit * per_digit);
         }
     }
     return p;
 }
-constexpr PackedRoundConstants kPackedRoundConstants = make_packed_round_constants();
+// Indexed by `packed`.
+constexpr RoundConstants kRoundConstants[2] = {make_round_constants(1), make_round_constants(0x11)};
 
-// ---- The four-state form ----------------------------------------------------
+// ---- The forms by word position ---------------------------------------------
 
-// Word k of the four states in w[k].
-struct Quad {
+// Word k of the form's states in w[k]. Plain (two states): lane 0 holds
+// word k of state a, lane 1 that of b, a nibble a byte. Packed (four
+// states): lane 0 holds it for a (low nibbles) and b (high), lane 1 for c
+// and d.
+struct Words {
     vec w[kWords];
 };
 
-struct QuadConstants {
+template <bool packed>
+constexpr size_t kStates = packed ? 4 : 2;
+
+struct Constants {
     vec low;      // S_BOX_4, for the low nibbles
     vec high;     // S_BOX_4 moved up a nibble, for the high ones
     vec nibbles;  // 0x0F in every byte
 };
 
-QL_INLINE QuadConstants load_quad_constants() {
+QL_INLINE Constants load_constants() {
     const vec low = ql::load(ql_sbox256);
     // Every entry is below 16, so no bit crosses into the next byte.
-    return QuadConstants{low, _mm256_slli_epi16(low, 4), ql::nibble_mask()};
+    return Constants{low, _mm256_slli_epi16(low, 4), ql::nibble_mask()};
 }
 
 QL_INLINE vec low_nibbles(vec x, vec nibbles) { return ql::andv(x, nibbles); }
 QL_INLINE vec high_nibbles(vec x, vec nibbles) { return ql::andv(_mm256_srli_epi16(x, 4), nibbles); }
 
-// S-layer on both nibbles of every byte. Each look-up's index is cut to its
-// nibble: the shuffle writes zero where the index byte's top bit is set.
-QL_INLINE vec quad_s_layer(vec x, const QuadConstants &c) {
+// S-layer. Plain: every byte is below 16, one shuffle. Packed: each nibble
+// looked up on its own, its index cut to the nibble, since the shuffle
+// writes zero where the index byte's top bit is set.
+template <bool packed>
+QL_INLINE vec s_layer(vec x, const Constants &c) {
+    if (!packed) {
+        return ql::shuffle(c.low, x);
+    }
     const vec low = ql::shuffle(c.low, low_nibbles(x, c.nibbles));
     const vec high = ql::shuffle(c.high, high_nibbles(x, c.nibbles));
     return ql::orv(low, high);
@@ -135,10 +151,10 @@ QL_INLINE vec quad_s_layer(vec x, const QuadConstants &c) {
 // one of round.h (25 XORs through pair, triple and five-row sums), written
 // in the order that keeps the fewest vectors live: each S-layer result just
 // before its first use, each new row moved and stored as soon as it is made.
-// So the ten rows, their sums and the three constants fit the 16 registers.
-template <int t>
-QL_INLINE void quarter_round(Quad &n, const Quad &s, const QuadConstants &c) {
-    const auto sub = [&](int j) { return quad_s_layer(s.w[4 * j + t], c); };
+// So the ten rows, their sums and the constants fit the 16 registers.
+template <bool packed, int t>
+QL_INLINE void quarter_round(Words &n, const Words &s, const Constants &c) {
+    const auto sub = [&](int j) { return s_layer<packed>(s.w[4 * j + t], c); };
     // Row 5 is neither moved nor turned.
     const auto put = [&](int j, vec x) {
         n.w[4 * j + kPi[j][t]] = j == 5 ? x : ql::shuffle(x, ql::load(kMoveMasks.m[j][t].b));
@@ -175,20 +191,23 @@ QL_INLINE void quarter_round(Quad &n, const Quad &s, const QuadConstants &c) {
     put(0, ql::xorv(f[1], l9));
 }
 
-QL_INLINE void quad_round(Quad &n, const Quad &s, const QuadConstants &c, const VectorBytes &rc) {
-    quarter_round<0>(n, s, c);
-    quarter_round<1>(n, s, c);
-    quarter_round<2>(n, s, c);
-    quarter_round<3>(n, s, c);
+template <bool packed>
+QL_INLINE void round(Words &n, const Words &s, const Constants &c, const VectorBytes &rc) {
+    quarter_round<packed, 0>(n, s, c);
+    quarter_round<packed, 1>(n, s, c);
+    quarter_round<packed, 2>(n, s, c);
+    quarter_round<packed, 3>(n, s, c);
     n.w[0] = ql::xorv(n.w[0], ql::load(rc.b));
 }
 
 // 40 rounds, two per pass: from `s` into `spare` and back.
-QL_INLINE void quad_permutation(Quad &s, Quad &spare, const QuadConstants &c) {
+template <bool packed>
+QL_INLINE void permutation(Words &s, Words &spare, const Constants &c) {
+    const VectorBytes *const rcs = kRoundConstants[packed].rc;
 #pragma GCC unroll 1
-    for (const VectorBytes *rc = kPackedRoundConstants.rc; rc != kPackedRoundConstants.rc + 40; rc += 2) {
-        quad_round(spare, s, c, rc[0]);
-        quad_round(s, spare, c, rc[1]);
+    for (const VectorBytes *rc = rcs; rc != rcs + 40; rc += 2) {
+        round<packed>(spare, s, c, rc[0]);
+        round<packed>(s, spare, c, rc[1]);
     }
 }
 
@@ -196,32 +215,58 @@ QL_INLINE vec loadu128(const uint8_t *p) {
     return _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i *>(p)));
 }
 
-// 16 bytes of a in lane 0 and 16 bytes of c in lane 1.
-QL_INLINE vec load_pair(const uint8_t *a, const uint8_t *c) {
-    return _mm256_inserti128_si256(loadu128(a), _mm_loadu_si128(reinterpret_cast<const __m128i *>(c)), 1);
+// 16 bytes of x in lane 0 and 16 bytes of y in lane 1.
+QL_INLINE vec load_lanes(const uint8_t *x, const uint8_t *y) {
+    return _mm256_inserti128_si256(loadu128(x), _mm_loadu_si128(reinterpret_cast<const __m128i *>(y)), 1);
 }
 
 QL_INLINE void store_lane(uint8_t *p, __m128i x) { _mm_storeu_si128(reinterpret_cast<__m128i *>(p), x); }
 
-// Words k of four states in the one-state form (word k is bytes 16 k ..
-// 16 k + 15 there), cut to their nibbles: a damaged or crafted byte of 16 or
-// more would otherwise spill into the other state of its byte, and one
-// caller's bad hasher must never reach another's.
-QL_INLINE vec load_word(const uint8_t *const *state, int k, vec nibbles) {
-    const vec ac = load_pair(state[0] + 16 * k, state[2] + 16 * k);
-    const vec bd = load_pair(state[1] + 16 * k, state[3] + 16 * k);
+// Word k of the states in the one-state form (bytes 16 k .. 16 k + 15 there),
+// cut to their nibbles: a damaged or crafted byte of 16 or more would
+// otherwise spill into another state, and one caller's bad hasher must
+// never reach another's.
+template <bool packed>
+QL_INLINE vec load_word(uint8_t *const *state, int k, vec nibbles) {
+    if (!packed) {
+        return low_nibbles(load_lanes(state[0] + 16 * k, state[1] + 16 * k), nibbles);
+    }
+    const vec ac = load_lanes(state[0] + 16 * k, state[2] + 16 * k);
+    const vec bd = load_lanes(state[1] + 16 * k, state[3] + 16 * k);
     return ql::orv(low_nibbles(ac, nibbles), _mm256_slli_epi16(low_nibbles(bd, nibbles), 4));
 }
 
-// 16 bytes of each of the four messages (two words) into w[2 q], w[2 q + 1]:
-// each message byte becomes two nibble bytes, its high nibble first, and the
-// bytes of a and c share them with those of b and d.
-QL_INLINE void absorb16(Quad &s, const uint8_t *const *in, int q, vec nibbles) {
-    const vec ac = load_pair(in[0] + 16 * q, in[2] + 16 * q);
-    const vec bd = load_pair(in[1] + 16 * q, in[3] + 16 * q);
-    const vec high_bd = ql::andv(bd, _mm256_slli_epi16(nibbles, 4));
-    const vec hi = ql::orv(high_nibbles(ac, nibbles), high_bd);
-    const vec lo = ql::orv(low_nibbles(ac, nibbles), _mm256_slli_epi16(low_nibbles(bd, nibbles), 4));
+// Word k back to the states.
+template <bool packed>
+QL_INLINE void store_word(uint8_t *const *state, int k, vec w, vec nibbles) {
+    if (!packed) {
+        store_lane(state[0] + 16 * k, _mm256_castsi256_si128(w));
+        store_lane(state[1] + 16 * k, _mm256_extracti128_si256(w, 1));
+        return;
+    }
+    const vec low = low_nibbles(w, nibbles), high = high_nibbles(w, nibbles);
+    store_lane(state[0] + 16 * k, _mm256_castsi256_si128(low));
+    store_lane(state[1] + 16 * k, _mm256_castsi256_si128(high));
+    store_lane(state[2] + 16 * k, _mm256_extracti128_si256(low, 1));
+    store_lane(state[3] + 16 * k, _mm256_extracti128_si256(high, 1));
+}
+
+// 16 bytes of each message (two words) into w[2 q], w[2 q + 1]: each message
+// byte becomes two nibble bytes, its high nibble first; packed, the bytes of
+// a and c share them with those of b and d.
+template <bool packed>
+QL_INLINE void absorb16(Words &s, const uint8_t *const *in, int q, vec nibbles) {
+    vec hi, lo;
+    if (!packed) {
+        const vec ab = load_lanes(in[0] + 16 * q, in[1] + 16 * q);
+        hi = high_nibbles(ab, nibbles);
+        lo = low_nibbles(ab, nibbles);
+    } else {
+        const vec ac = load_lanes(in[0] + 16 * q, in[2] + 16 * q);
+        const vec bd = load_lanes(in[1] + 16 * q, in[3] + 16 * q);
+        hi = ql::orv(high_nibbles(ac, nibbles), ql::andv(bd, _mm256_slli_epi16(nibbles, 4)));
+        lo = ql::orv(low_nibbles(ac, nibbles), _mm256_slli_epi16(low_nibbles(bd, nibbles), 4));
+    }
     s.w[2 * q] = ql::xorv(s.w[2 * q], _mm256_unpacklo_epi8(hi, lo));
     s.w[2 * q + 1] = ql::xorv(s.w[2 * q + 1], _mm256_unpackhi_epi8(hi, lo));
 }
@@ -235,65 +280,60 @@ QL_INLINE void clear_vector_registers_after_copies() {
     }
 }
 
-// `lanes` (2 .. 4) states; lanes past `lanes` repeat lane 0 and are never
-// stored.
-template <int R>
-void absorb_quad(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks) {
-    const QuadConstants c = load_quad_constants();
-    uint8_t *state[4];
-    const uint8_t *in[4];
-    for (size_t k = 0; k < 4; ++k) {
-        state[k] = states[k < lanes ? k : 0];
-        in[k] = data[k < lanes ? k : 0];
+// The form's two or four states.
+template <int R, bool packed>
+void absorb_form(uint8_t *const *state, const uint8_t *const *data, size_t blocks) {
+    const Constants c = load_constants();
+    const uint8_t *in[kStates<packed>];
+    for (size_t k = 0; k < kStates<packed>; ++k) {
+        in[k] = data[k];
     }
-    // The 80 words stay in memory, read and written once a round: the
-    // compiler would otherwise hold what it can in registers and move the
-    // rest between stack slots at the end of each pass.
-    Quad buffers[2];
-    Quad *buffer = buffers;
+    // The words stay in memory, read and written once a round: the compiler
+    // would otherwise hold what it can in registers and move the rest
+    // between stack slots at the end of each pass.
+    Words buffers[2];
+    Words *buffer = buffers;
     __asm__("" : "+r"(buffer));
-    Quad &s = buffer[0], &spare = buffer[1];
+    Words &s = buffer[0], &spare = buffer[1];
     for (int k = 0; k < kWords; ++k) {
-        s.w[k] = load_word(state, k, c.nibbles);
+        s.w[k] = load_word<packed>(state, k, c.nibbles);
     }
     for (size_t m = 0; m < blocks; ++m) {
         for (int q = 0; q < R / 16; ++q) {
-            absorb16(s, in, q, c.nibbles);
+            absorb16<packed>(s, in, q, c.nibbles);
         }
         for (const uint8_t *&p : in) {
             p += R;
         }
-        quad_permutation(s, spare, c);
+        permutation<packed>(s, spare, c);
     }
     for (int k = 0; k < kWords; ++k) {
-        const vec low = low_nibbles(s.w[k], c.nibbles), high = high_nibbles(s.w[k], c.nibbles);
-        store_lane(state[0] + 16 * k, _mm256_castsi256_si128(low));
-        if (lanes > 1) {
-            store_lane(state[1] + 16 * k, _mm256_castsi256_si128(high));
-        }
-        if (lanes > 2) {
-            store_lane(state[2] + 16 * k, _mm256_extracti128_si256(low, 1));
-        }
-        if (lanes > 3) {
-            store_lane(state[3] + 16 * k, _mm256_extracti128_si256(high, 1));
-        }
+        store_word<packed>(state, k, s.w[k], c.nibbles);
     }
     quilo::wipe(buffers, sizeof buffers);
     clear_vector_registers_after_copies();
 }
 
-// One or two lanes run one after the other on the one-state engine: the
-// four-lane form costs as much for two states as for four, about 1.4 times
-// two one-state runs (benchmarks/avx2_lanes_compare.cpp); three already
-// gain.
+// One lane runs the one-state engine; two the plain pair; three the pair and
+// then the one-state engine (measured faster than the quad with a lane
+// repeated, which costs as much as four); four the packed quad
+// (benchmarks/avx2_lanes_compare.cpp).
 template <int R>
 void absorb_lanes_rate(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks) {
-    if (lanes <= 2) {
-        for (size_t k = 0; k < lanes; ++k) {
-            quilo::engine_avx2.absorb(states[k], data[k], blocks, R);
-        }
-    } else {
-        absorb_quad<R>(states, data, lanes, blocks);
+    switch (lanes) {
+    case 1:
+        quilo::engine_avx2.absorb(states[0], data[0], blocks, R);
+        break;
+    case 2:
+        absorb_form<R, false>(states, data, blocks);
+        break;
+    case 3:
+        absorb_form<R, false>(states, data, blocks);
+        quilo::engine_avx2.absorb(states[2], data[2], blocks, R);
+        break;
+    default:
+        absorb_form<R, true>(states, data, blocks);
+        break;
     }
 }
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT OR Apache-2.0
 // SPDX-FileCopyrightText: The Quilo authors
 
-// The avx2 engine's multi-state form against its one-state absorb: for each
+// The avx2 engine's multi-state forms against its one-state absorb: for each
 // rate and each number of lanes, every lane's state must come out as the
 // one-state engine leaves it, and no byte outside the lanes' states may change.
 #include <gtest/gtest.h>
@@ -54,8 +54,8 @@ protected:
     }
 };
 
-// One lane runs the one-state engine, two to four the packed form (a lane
-// it lacks repeated from lane 0 and dropped). The states sit at odd
+// One lane runs the one-state engine, two the plain pair, three the pair and
+// the one-state engine, four the packed quad. The states sit at odd
 // addresses, each its own, between guard bytes; the data too.
 TEST_P(Avx2Lanes, AbsorbAsTheOneStateEngineDoes) {
     const LanesCase c = GetParam();
