@@ -28,7 +28,7 @@
 
 #include "dispatch.h"
 #include "engine.h"
-#include "round.h"
+#include "nibble_form.h"
 #include "wipe.h"
 
 namespace {
@@ -148,7 +148,7 @@ QL_INLINE vec s_layer(vec x, const Constants &c) {
 
 // S-layer, linear layer and word move of the ten words at position t, read
 // from `s` and written to their new places in `n`. The linear layer is the
-// one of round.h (25 XORs through pair, triple and five-row sums), written
+// one of fast/round.h (25 XORs through pair, triple and five-row sums), written
 // in the order that keeps the fewest vectors live: each S-layer result just
 // before its first use, each new row moved and stored as soon as it is made.
 // So the ten rows, their sums and the constants fit the 16 registers.
