@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT OR Apache-2.0
 // SPDX-FileCopyrightText: The Quilo authors
 
-// The avx2 engine's four lanes against one message after another on its
+// The avx2 engine's lanes against one message after another on its
 // one-state form, in one process, on any processor with AVX2 (the engine is
 // named, whatever dispatch would choose): quilo_hash_many against one
-// quilo_hash per message (Quilo-512), and the lane form itself on two, three
-// and four lanes against as many one-state absorbs. Each repetition times
+// quilo_hash per message (Quilo-512), and the lanes alone (lanes_avx2) on
+// one to four lanes against as many one-state absorbs. Each repetition times
 // both sides, in alternating order, so both see the same load on a shared
 // machine; each line gives the median over repetitions of the ratio
 // lanes / one after another (below 1: the lanes are faster). Time is this
