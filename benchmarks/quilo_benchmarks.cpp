@@ -131,8 +131,8 @@ MessageSet message_set(size_t count, size_t size) {
 
 // Each engine's many-message call beside one call per message on the same
 // engine, taking turns; the ratio is the median of the two times' ratios.
-// The avx2 and portable engines hash one by one, so only a few sets are
-// shown for them.
+// Engines without a multi-state form hash one by one, so only a few sets
+// are shown for them.
 void register_many(quilo::EngineId id) {
     const std::string engine = quilo::engine(id).name;
     const bool lockstep = quilo::lane_engine(id) != nullptr;

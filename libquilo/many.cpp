@@ -204,7 +204,7 @@ int32_t hash_many_on(EngineId id, int32_t hashbitlen, size_t count, const void *
     }
     // No messages, or an engine without a multi-state form: one call per
     // message is the fastest there is (the schedule costs a few per cent
-    // on short messages, measured on avx2, and gains nothing).
+    // on short messages and has no lanes to fill).
     const LaneEngine *own = lane_engine(id);
     if (count == 0 || own == nullptr) {
         const size_t out = static_cast<size_t>(hashbitlen / 8);
