@@ -107,8 +107,9 @@ constexpr MoveIndices make_move_indices() {
 alignas(32) constexpr MoveIndices kMove = make_move_indices();
 
 // Row j's two vectors, after the linear layer, to their places in the new
-// state. The indices are loaded each round: the state and the S-box take 21
-// of the 32 vector registers, the linear layer most of the rest.
+// state. The index comes from memory: the state and the S-box hold 21 of
+// the 32 vector registers and the linear layer most of the rest, and loads
+// go to the load pipes, not to the two vector pipes that bound the round.
 template <int j>
 QS_INLINE void move_row(V &first, V &second) {
     if constexpr (moves(j)) {
