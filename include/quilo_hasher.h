@@ -148,7 +148,8 @@ QUILO_HASHER_API int32_t quilo_hasher_update_many(quilo_hasher *const *hashers, 
 
 /*
  * The name of the engine in use: "avx512", "avx2" or "portable" on x86-64,
- * "neon", "neon-sha3" or "portable" on AArch64, "portable" elsewhere. The
+ * "sve256", "neon", "neon-sha3" or "portable" on AArch64, "portable"
+ * elsewhere. The
  * best one the processor and the operating system support is chosen at the
  * first call; QUILO_ENGINE=<name> in the environment asks for another (for
  * tests and comparisons), and is not followed where the processor lacks

@@ -73,16 +73,24 @@ bool upper_vector_registers(const CpuFeatures &f) { return f.os_zmm; }
 
 #elif defined(__aarch64__)
 #include <sys/auxv.h>
+#include <sys/prctl.h>
 
 namespace quilo {
 namespace {
 
-const Engine *const kEngines[kEngineCount] = {&engine_portable, &engine_neon_sha3, &engine_neon};
-const LaneEngine *const kLaneEngines[kEngineCount] = {nullptr, nullptr, nullptr};
+const Engine *const kEngines[kEngineCount] = {&engine_portable, &engine_neon_sha3, &engine_neon,
+                                              &engine_sve256};
+const LaneEngine *const kLaneEngines[kEngineCount] = {nullptr, nullptr, nullptr, nullptr};
 
 // AT_HWCAP's bits as the kernel numbers them for AArch64 (asm/hwcap.h).
 constexpr unsigned long kHwcapAsimd = 1ul << 1;
 constexpr unsigned long kHwcapSha3 = 1ul << 17;
+constexpr unsigned long kHwcapSve = 1ul << 22;
+
+// prctl's SVE vector length query (linux/prctl.h): the length in bytes in
+// the low 16 bits of the result, flags above.
+constexpr int kPrSveGetVl = 51;
+constexpr int kPrSveVlLenMask = 0xFFFF;
 
 }  // namespace
 
@@ -91,6 +99,13 @@ CpuFeatures read_cpu_features() {
     CpuFeatures f;
     f.asimd = (hwcap & kHwcapAsimd) != 0;
     f.sha3 = (hwcap & kHwcapSha3) != 0;
+    f.sve = (hwcap & kHwcapSve) != 0;
+    if (f.sve) {
+        // The length the kernel gives this process now; a process that
+        // changes it later (PR_SVE_SET_VL) keeps the choice made here.
+        const int vl = prctl(kPrSveGetVl, 0, 0, 0, 0);
+        f.sve_vector_bytes = vl > 0 ? static_cast<unsigned>(vl & kPrSveVlLenMask) : 0;
+    }
     return f;
 }
 
@@ -100,6 +115,10 @@ unsigned usable_engines(const CpuFeatures &f) {
         set |= 1u << kEngineNeon;
         if (f.sha3) {
             set |= 1u << kEngineNeonSha3;
+        }
+        // Its form and tables are made for 32-byte vectors exactly.
+        if (f.sve && f.sve_vector_bytes == 32) {
+            set |= 1u << kEngineSve256;
         }
     }
     return set;

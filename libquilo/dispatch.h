@@ -20,8 +20,10 @@ struct CpuFeatures {
 };
 #elif defined(__aarch64__)
 struct CpuFeatures {
-    bool asimd = false;  // AT_HWCAP's HWCAP_ASIMD
-    bool sha3 = false;   // ... and HWCAP_SHA3 (EOR3 and its kin)
+    bool asimd = false;             // AT_HWCAP's HWCAP_ASIMD
+    bool sha3 = false;              // ... and HWCAP_SHA3 (EOR3 and its kin)
+    bool sve = false;               // ... and HWCAP_SVE
+    unsigned sve_vector_bytes = 0;  // prctl(PR_SVE_GET_VL): the process's SVE vector length
 };
 #else
 struct CpuFeatures {};

@@ -79,6 +79,7 @@ enum EngineId : uint8_t {
 #elif defined(__aarch64__)
     kEngineNeonSha3,  // slower than neon as llvm-mca models V1 and V2 (neon_round.h)
     kEngineNeon,
+    kEngineSve256,  // 256-bit SVE vectors only (Neoverse V1)
 #endif
     kEngineCount
 };
@@ -99,6 +100,7 @@ enum StoredEngine : uint8_t {
     kStoredPortableBigEndian = 5,
     kStoredWasmSimd128 = 6,
     kStoredWasmRelaxed = 7,
+    kStoredSve256 = 8,
 };
 
 #if defined(__wasm_relaxed_simd__)  // a module's one engine, under EngineId 0
@@ -120,6 +122,7 @@ constexpr uint8_t kStoredEngines[kEngineCount] = {
 #elif defined(__aarch64__)
     kStoredNeonSha3,
     kStoredNeon,
+    kStoredSve256,
 #endif
 };
 
@@ -134,6 +137,7 @@ void clear_upper_vector_registers();
 #elif defined(__aarch64__)
 extern const Engine engine_neon;
 extern const Engine engine_neon_sha3;
+extern const Engine engine_sve256;
 #endif
 // Built into the WebAssembly modules only, one engine a module.
 extern const Engine engine_wasm_simd128;

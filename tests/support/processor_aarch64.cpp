@@ -3,13 +3,14 @@
 
 #include <asm/hwcap.h>
 #include <sys/auxv.h>
+#include <sys/prctl.h>
 
 #include "processor.h"
 
 namespace quilo_test {
 
 const std::vector<std::string> &libquilo_engines() {
-    static const std::vector<std::string> engines = {"portable", "neon-sha3", "neon"};
+    static const std::vector<std::string> engines = {"portable", "neon-sha3", "neon", "sve256"};
     return engines;
 }
 
@@ -20,6 +21,11 @@ bool processor_runs(const std::string &engine) {
     }
     if (engine == "neon-sha3") {
         return (hwcap & HWCAP_ASIMD) != 0 && (hwcap & HWCAP_SHA3) != 0;
+    }
+    if (engine == "sve256") {
+        // SVE, with the kernel giving this process 32-byte vectors.
+        return (hwcap & HWCAP_ASIMD) != 0 && (hwcap & HWCAP_SVE) != 0 &&
+               (prctl(PR_SVE_GET_VL, 0, 0, 0, 0) & PR_SVE_VL_LEN_MASK) == 32;
     }
     return engine == "portable";
 }

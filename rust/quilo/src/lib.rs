@@ -70,8 +70,8 @@ pub use hash::{Quilo1024, Quilo512, Quilo768};
 pub use mac::{HmacQuilo1024, HmacQuilo512, HmacQuilo768};
 
 /// The name of the engine libquilo uses: `"avx512"`, `"avx2"` or
-/// `"portable"` on x86-64, `"neon"`, `"neon-sha3"` or `"portable"` on
-/// AArch64, `"portable"` elsewhere.
+/// `"portable"` on x86-64, `"sve256"`, `"neon"`, `"neon-sha3"` or
+/// `"portable"` on AArch64, `"portable"` elsewhere.
 ///
 /// The best engine the processor and the operating system support is chosen
 /// at the first call into the library; `QUILO_ENGINE=<name>` in the
@@ -79,7 +79,7 @@ pub use mac::{HmacQuilo1024, HmacQuilo512, HmacQuilo768};
 ///
 /// ```
 /// let name = quilo::engine();
-/// assert!(["avx512", "avx2", "neon", "neon-sha3", "portable"].contains(&name));
+/// assert!(["avx512", "avx2", "sve256", "neon", "neon-sha3", "portable"].contains(&name));
 /// ```
 pub fn engine() -> &'static str {
     // SAFETY: quilo_engine takes no arguments and returns a pointer to one of

@@ -197,7 +197,7 @@ fn types_cross_threads() {
 #[test]
 fn engine_names_a_known_engine() {
     let engine = quilo::engine();
-    assert!(["avx512", "avx2", "neon", "neon-sha3", "portable"].contains(&engine));
+    assert!(["avx512", "avx2", "sve256", "neon", "neon-sha3", "portable"].contains(&engine));
     // Every processor has the portable engine; the others depend on it.
     if std::env::var("QUILO_ENGINE").as_deref() == Ok("portable") {
         assert_eq!(engine, "portable");
