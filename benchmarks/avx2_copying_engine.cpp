@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT OR Apache-2.0
 // SPDX-FileCopyrightText: The Quilo authors
 
-// The avx2 engine with the round it had before: the round builds the next
-// state in a second variable and copies all of it back every round. Kept
-// here unchanged, built with -mavx2 like the engine, so that one benchmark
-// process can time both; the rest of the engine (load, store, the absorb
-// loops, the register clearing) is the engine's, line for line.
+// The avx2 engine as it was before: the fast library's round, which builds
+// the next state in a second variable and assigns all of it back every
+// round, and its loops over the state left to the optimiser. Kept here
+// unchanged, compiled as the engine is, so that one benchmark process can
+// time both; the absorb loops and the register clearing are the engine's.
 #include <string.h>
 
 #include "avx2_copying_engine.h"
