@@ -2,31 +2,20 @@
 // SPDX-FileCopyrightText: The Quilo authors
 
 // The avx2 engine: the fast library's nibble form, expansion, packing and
-// vector round, reused as they are, with the state kept in the hasher
-// between calls. Only this file is built with -mavx2.
+// half rounds, in a permutation of its own (avx2_round.h), with the state
+// kept in the hasher between calls. Only this file is built with -mavx2.
 #include <string.h>
 
+#include "avx2_round.h"
 #include "dispatch.h"
 #include "engine.h"
-#include "nibble_form.h"
-#include "round.h"
 #include "wipe.h"
 
 namespace {
 
-// The state may sit at any address (engine.h): unaligned moves, which cost
-// nothing more when it happens to be aligned.
-QL_INLINE void load_state(ql::State &s, const uint8_t *state) {
-    for (int m = 0; m < ql::kStateVectors; ++m) {
-        s.v[m] = ql::loadu(state + 32 * m);
-    }
-}
-
-QL_INLINE void store_state(uint8_t *state, const ql::State &s) {
-    for (int m = 0; m < ql::kStateVectors; ++m) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(state + 32 * m), s.v[m]);
-    }
-}
+using quilo::avx2::load_state;
+using quilo::avx2::p40;
+using quilo::avx2::store_state;
 
 // The last instructions of an engine call leave state and message bytes in
 // the vector registers, and the caller's next lazy symbol binding would
@@ -49,11 +38,11 @@ void init(uint8_t *state) { memset(state, 0, quilo::kStateBytes); }
 template <int R>
 void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
     const ql::Constants c = ql::load_constants();
-    ql::State s;
+    ql::State s, n;
     load_state(s, state);
     for (size_t m = 0; m < blocks; ++m, data += R) {
-        ql::absorb<R / 32>(s, data, c.nibbles);
-        ql_p40(s, c);
+        quilo::avx2::absorb_block<R / 32>(s, data, c.nibbles);
+        p40(s, n, c);
     }
     store_state(state, s);
     quilo::wipe(&s, sizeof s);
@@ -63,9 +52,9 @@ void absorb_rate(uint8_t *state, const uint8_t *data, size_t blocks) {
 
 void permute(uint8_t *state) {
     const ql::Constants c = ql::load_constants();
-    ql::State s;
+    ql::State s, n;
     load_state(s, state);
-    ql_p40(s, c);
+    p40(s, n, c);
     store_state(state, s);
     quilo::wipe(&s, sizeof s);
     clear_vector_registers();
