@@ -13,6 +13,11 @@
 // round works one word position at a time (load ten words, S-layer, linear
 // layer, word move, store ten), with a compiler barrier between positions
 // that keeps clang from hoisting all 40 loads back into values.
+//
+// A round is bound by V8's vector instructions, a third of them swizzles,
+// so the word move saves swizzles by frames: between rounds a word may be
+// stored with part of its move still to do (see Frame), which the next
+// round's move folds into its own.
 #include <string.h>
 #include <wasm_simd128.h>
 
@@ -111,51 +116,91 @@ QW_INLINE v128 move_word(v128 x) {
 #undef QW_I
 }
 
-template <int j, int t>
+// ---- Frames ---------------------------------------------------------------
+
+// A byte move of the word move's kind: each half turned right by `turn`
+// nibbles, then the halves swapped when `swap` is set. Two of them make one
+// of the same kind, turns adding and swaps cancelling.
+struct Frame {
+    int turn;
+    int swap;
+};
+
+// A word stored in frame F stands for F applied to the stored bytes. The
+// S-layer treats every byte alike and the linear layer XORs words of one
+// position, so a round works on the stored words as long as the ten words
+// of a position share a frame; its word move then stores each word in the
+// frame of its target position, and one swizzle does both. Between rounds
+// position t is in kFrames[t], chosen so that 28 of the 40 words of a
+// round need no swizzle (36 with no frames); before the first round and
+// after the last every frame is the identity, so only the permutation sees
+// them. Position 0 keeps the identity, so the round constant goes in as it is.
+constexpr Frame kIdentity = {0, 0};
+constexpr Frame kFrames[4] = {{0, 0}, {4, 0}, {4, 1}, {0, 1}};
+static_assert(kFrames[0].turn == 0 && kFrames[0].swap == 0, "word 0 takes the round constant unmoved");
+
+constexpr Frame frame(bool framed, int t) { return framed ? kFrames[t] : kIdentity; }
+
+// The move of row j's word at position t from frame `from` of its position
+// to frame `to` of its target: the word move after undoing one frame and
+// before doing the other.
+template <bool from, bool to, int j, int t>
 QW_INLINE void store_moved(uint8_t *next, v128 x) {
-    constexpr int k = 4 * j + target(j, t);
-    store(next + 16 * k, move_word<kAlpha[k], kRho[j]>(x));
+    constexpr int p = target(j, t);
+    constexpr int k = 4 * j + p;
+    constexpr int turn = (kRho[j] + frame(from, t).turn - frame(to, p).turn + 16) % 8;
+    constexpr int swap = kAlpha[k] ^ frame(from, t).swap ^ frame(to, p).swap;
+    store(next + 16 * k, move_word<swap, turn>(x));
 }
 
 // ---- The round ------------------------------------------------------------
 
 // S-layer, linear layer and word move of word position t of every row, from
 // `cur` into `next`. The positions never mix before the word move.
-template <int t>
+template <bool from, bool to, int t>
 QW_INLINE void position(const uint8_t *cur, uint8_t *next) {
     v128 r[10];
     for (int j = 0; j < 10; ++j) {
         r[j] = s_layer(load(cur + 16 * (4 * j + t)));
     }
     linear_layer(r);
-    store_moved<0, t>(next, r[0]);
-    store_moved<1, t>(next, r[1]);
-    store_moved<2, t>(next, r[2]);
-    store_moved<3, t>(next, r[3]);
-    store_moved<4, t>(next, r[4]);
-    store_moved<5, t>(next, r[5]);
-    store_moved<6, t>(next, r[6]);
-    store_moved<7, t>(next, r[7]);
-    store_moved<8, t>(next, r[8]);
-    store_moved<9, t>(next, r[9]);
+    store_moved<from, to, 0, t>(next, r[0]);
+    store_moved<from, to, 1, t>(next, r[1]);
+    store_moved<from, to, 2, t>(next, r[2]);
+    store_moved<from, to, 3, t>(next, r[3]);
+    store_moved<from, to, 4, t>(next, r[4]);
+    store_moved<from, to, 5, t>(next, r[5]);
+    store_moved<from, to, 6, t>(next, r[6]);
+    store_moved<from, to, 7, t>(next, r[7]);
+    store_moved<from, to, 8, t>(next, r[8]);
+    store_moved<from, to, 9, t>(next, r[9]);
     barrier();
 }
 
+// A round from words in frames `from` (kFrames, or the identity) to words
+// in frames `to`.
+template <bool from, bool to>
 QW_INLINE void round(const uint8_t *cur, uint8_t *next, const uint8_t *rc) {
-    position<0>(cur, next);
-    position<1>(cur, next);
-    position<2>(cur, next);
-    position<3>(cur, next);
+    position<from, to, 0>(cur, next);
+    position<from, to, 1>(cur, next);
+    position<from, to, 2>(cur, next);
+    position<from, to, 3>(cur, next);
     store(next, xorv(load(next), load(rc)));
 }
 
 // The 40-round permutation, rounds alternating between the state and
-// `spare`: an even count ends in the state.
+// `spare` (an even count ends in the state): into the frames, 38 rounds
+// in them, and out.
 void p40(uint8_t *state, uint8_t *spare) {
-    for (int i = 0; i < 40; i += 2) {
-        round(state, spare, kRoundConstantNibbles.round[i]);
-        round(spare, state, kRoundConstantNibbles.round[i + 1]);
+    round<false, true>(state, spare, kRoundConstantNibbles.round[0]);
+    uint8_t *cur = spare, *next = state;
+    for (int i = 1; i < 39; ++i) {
+        round<true, true>(cur, next, kRoundConstantNibbles.round[i]);
+        uint8_t *const t = cur;
+        cur = next;
+        next = t;
     }
+    round<true, false>(cur, next, kRoundConstantNibbles.round[39]);
 }
 
 // ---- Nibble form ----------------------------------------------------------

@@ -350,17 +350,20 @@ class Loader {
     for (let p = x.quilo_engine(); heap[p] !== 0; p++) name += String.fromCharCode(heap[p]);
     if (name !== this.engine()) throw new Error(`quilo: the ${this.engine()} module says it runs ${name}`);
     const CHUNK_SIZE = x.quilo_wasm_chunk_size();
+    const DIGEST = x.quilo_wasm_digest();
     this.wasm = {
       x, heap,
       HASHER: x.quilo_wasm_hasher(),
       HASHER_SIZE: x.quilo_wasm_hasher_size(),
       HMAC: x.quilo_wasm_hmac(),
       HMAC_SIZE: x.quilo_wasm_hmac_size(),
-      DIGEST: x.quilo_wasm_digest(),
+      DIGEST,
+      // The digest area as views of 64, 96 and 128 bytes, at bits >>> 8.
+      digests: [null, null, 64, 96, 128].map((n) => n && heap.subarray(DIGEST, DIGEST + n)),
       CHUNK: x.quilo_wasm_chunk(),
       CHUNK_SIZE,
-      // The longest message hashShort takes: room for the digest after it.
-      SHORT: CHUNK_SIZE - 144,
+      // The longest message hashShort takes: room for its padding block.
+      SHORT: CHUNK_SIZE - 192,
     };
     return this.wasm;
   }
@@ -410,20 +413,25 @@ function check(status) {
 
 // ---- Hashing ----
 
-// One call: the digest goes right after the message in the chunk, so one
-// wipe clears both. Short messages take this path, from the functions and
-// from a hasher that never needed the module before its digest.
-function hashShort(w, bits, bytes) {
-  const { heap, CHUNK } = w;
-  const n = bytes.length;
-  const digest = CHUNK + ((n + 15) & ~15);
-  const end = digest + (bits >>> 3);
-  heap.set(bytes, CHUNK);
-  const status = w.x.quilo_hash(bits, CHUNK, n, digest);
-  const out = heap.slice(digest, end);
-  heap.fill(0, CHUNK, end);
-  if (status !== 0) check(status);
+// The digest of `bits` bits as a new array, and its bytes in module memory
+// wiped: through views made once, whose copy and fill skip the argument
+// handling of slice(start, end) and fill(0, start, end).
+function takeDigest(w, bits) {
+  const view = w.digests[bits >>> 8];
+  const out = new Uint8Array(view);
+  view.fill(0);
   return out;
+}
+
+// One call that hashes the message in the chunk and wipes it there; the
+// digest comes out of its area. Short messages take this path, from the
+// functions and from a hasher that never needed the module before its
+// digest.
+function hashShort(w, bits, bytes) {
+  w.heap.set(bytes, w.CHUNK);
+  const status = w.x.quilo_wasm_hash_chunk(bits, bytes.length);
+  if (status !== 0) check(status);
+  return takeDigest(w, bits);
 }
 
 function hash(mod, bits, data) {
@@ -572,7 +580,7 @@ class Hash {
           check(x.quilo_hasher_update(area, CHUNK, used));
           check(x.quilo_hasher_final(area, DIGEST));
         }
-        out = heap.slice(DIGEST, end);
+        out = takeDigest(w, this.#bits);
       } finally {
         heap.fill(0, area, area + size);
         heap.fill(0, CHUNK, CHUNK + used);
