@@ -11,8 +11,8 @@
 // V8 keeps few v128 values in registers: with the 40 words in locals it
 // spills about half of every round. So the state stays in memory and a
 // round works one word position at a time (load ten words, S-layer, linear
-// layer, word move, store ten), with a compiler barrier between positions
-// that keeps clang from hoisting all 40 loads back into values.
+// layer, word move, store ten); clang keeps that order, as the stores may
+// alias the next position's loads.
 //
 // A round is bound by V8's vector instructions, a third of them swizzles,
 // so the word move saves swizzles by frames: between rounds a word may be
@@ -73,9 +73,6 @@ QW_INLINE v128 lookup(v128 table, v128 idx) {
     return wasm_i8x16_swizzle(table, idx);
 #endif
 }
-
-// Keeps clang from carrying state words in values across it.
-QW_INLINE void barrier() { __asm__ __volatile__("" : : : "memory"); }
 
 // ---- S-layer --------------------------------------------------------------
 
@@ -144,13 +141,18 @@ constexpr Frame frame(bool framed, int t) { return framed ? kFrames[t] : kIdenti
 // The move of row j's word at position t from frame `from` of its position
 // to frame `to` of its target: the word move after undoing one frame and
 // before doing the other.
+// Word 0 takes the round constant `rc` on its way out.
 template <bool from, bool to, int j, int t>
-QW_INLINE void store_moved(uint8_t *next, v128 x) {
+QW_INLINE void store_moved(uint8_t *next, v128 x, const uint8_t *rc) {
     constexpr int p = target(j, t);
     constexpr int k = 4 * j + p;
     constexpr int turn = (kRho[j] + frame(from, t).turn - frame(to, p).turn + 16) % 8;
     constexpr int swap = kAlpha[k] ^ frame(from, t).swap ^ frame(to, p).swap;
-    store(next + 16 * k, move_word<swap, turn>(x));
+    v128 y = move_word<swap, turn>(x);
+    if constexpr (k == 0) {
+        y = xorv(y, load(rc));
+    }
+    store(next + 16 * k, y);
 }
 
 // ---- The round ------------------------------------------------------------
@@ -158,34 +160,32 @@ QW_INLINE void store_moved(uint8_t *next, v128 x) {
 // S-layer, linear layer and word move of word position t of every row, from
 // `cur` into `next`. The positions never mix before the word move.
 template <bool from, bool to, int t>
-QW_INLINE void position(const uint8_t *cur, uint8_t *next) {
+QW_INLINE void position(const uint8_t *cur, uint8_t *next, const uint8_t *rc) {
     v128 r[10];
     for (int j = 0; j < 10; ++j) {
         r[j] = s_layer(load(cur + 16 * (4 * j + t)));
     }
     linear_layer(r);
-    store_moved<from, to, 0, t>(next, r[0]);
-    store_moved<from, to, 1, t>(next, r[1]);
-    store_moved<from, to, 2, t>(next, r[2]);
-    store_moved<from, to, 3, t>(next, r[3]);
-    store_moved<from, to, 4, t>(next, r[4]);
-    store_moved<from, to, 5, t>(next, r[5]);
-    store_moved<from, to, 6, t>(next, r[6]);
-    store_moved<from, to, 7, t>(next, r[7]);
-    store_moved<from, to, 8, t>(next, r[8]);
-    store_moved<from, to, 9, t>(next, r[9]);
-    barrier();
+    store_moved<from, to, 0, t>(next, r[0], rc);
+    store_moved<from, to, 1, t>(next, r[1], rc);
+    store_moved<from, to, 2, t>(next, r[2], rc);
+    store_moved<from, to, 3, t>(next, r[3], rc);
+    store_moved<from, to, 4, t>(next, r[4], rc);
+    store_moved<from, to, 5, t>(next, r[5], rc);
+    store_moved<from, to, 6, t>(next, r[6], rc);
+    store_moved<from, to, 7, t>(next, r[7], rc);
+    store_moved<from, to, 8, t>(next, r[8], rc);
+    store_moved<from, to, 9, t>(next, r[9], rc);
 }
 
 // A round from words in frames `from` (kFrames, or the identity) to words
 // in frames `to`.
 template <bool from, bool to>
 QW_INLINE void round(const uint8_t *cur, uint8_t *next, const uint8_t *rc) {
-    position<from, to, 0>(cur, next);
-    position<from, to, 1>(cur, next);
-    position<from, to, 2>(cur, next);
-    position<from, to, 3>(cur, next);
-    store(next, xorv(load(next), load(rc)));
+    position<from, to, 0>(cur, next, rc);
+    position<from, to, 1>(cur, next, rc);
+    position<from, to, 2>(cur, next, rc);
+    position<from, to, 3>(cur, next, rc);
 }
 
 // The 40-round permutation, rounds alternating between the state and
