@@ -483,8 +483,7 @@ class Hash {
     if (p === null) {
       // A copy, never bytes.slice(): Buffer's slice is a view of the
       // caller's memory, which the caller may reuse before digest().
-      this.#pending = p = new Uint8Array(n);
-      p.set(bytes);
+      this.#pending = p = new Uint8Array(bytes);
     } else {
       if (p.length < used + n) {
         const grown = new Uint8Array(Math.min(PENDING_MAX, Math.max(used + n, 2 * p.length)));

@@ -54,6 +54,22 @@ for (const [engine, api] of Object.entries(ENGINES)) {
     }
   });
 
+  // The one call pads in the module's 64 KiB chunk and hands longer
+  // messages to the hasher: at both edges, and where the padding takes a
+  // block of its own, it agrees with updateBits, which always goes
+  // through the hasher.
+  test(`one call at the edges of its padding and of the module's chunk on ${engine}`, () => {
+    const msg = message(random(11), 65536);
+    for (const bits of BITS) {
+      const rate = (2560 - 2 * bits) / 8;
+      for (const n of [rate - 1, rate, 2 * rate - 1, 65536 - 193, 65536 - 192, 65536 - 191, 65536]) {
+        const m = msg.subarray(0, n);
+        const streamed = api.createHash(`quilo-${bits}`).updateBits(m, 8 * n).digest('hex');
+        assert.equal(hex(api[`quilo${bits}`](m)), streamed, `Quilo-${bits}, ${n} bytes`);
+      }
+    }
+  });
+
   test(`bit-level updates and interleaved hashers on ${engine}`, () => {
     const rand = random(7);
     for (let trial = 0; trial < 30; trial++) {
