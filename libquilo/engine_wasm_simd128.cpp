@@ -127,27 +127,23 @@ struct Frame {
 // S-layer treats every byte alike and the linear layer XORs words of one
 // position, so a round works on the stored words as long as the ten words
 // of a position share a frame; its word move then stores each word in the
-// frame of its target position, and one swizzle does both. Between rounds
-// position t is in kFrames[t], chosen so that 28 of the 40 words of a
-// round need no swizzle (36 with no frames); before the first round and
-// after the last every frame is the identity, so only the permutation sees
-// them. Position 0 keeps the identity, so the round constant goes in as it is.
-constexpr Frame kIdentity = {0, 0};
+// frame of its target position, and one swizzle does both. Position t is
+// kept in kFrames[t], chosen so that 28 of the 40 words of a round need no
+// swizzle (36 with no frames); the permutation goes into the frames at its
+// start and out at its end, so nothing else sees them. Position 0 keeps
+// the identity, so the round constant goes in as it is.
 constexpr Frame kFrames[4] = {{0, 0}, {4, 0}, {4, 1}, {0, 1}};
 static_assert(kFrames[0].turn == 0 && kFrames[0].swap == 0, "word 0 takes the round constant unmoved");
 
-constexpr Frame frame(bool framed, int t) { return framed ? kFrames[t] : kIdentity; }
-
-// The move of row j's word at position t from frame `from` of its position
-// to frame `to` of its target: the word move after undoing one frame and
-// before doing the other.
-// Word 0 takes the round constant `rc` on its way out.
-template <bool from, bool to, int j, int t>
+// The move of row j's word at position t, from the frame of its position to
+// that of its target: the word move after undoing one frame and before
+// doing the other. Word 0 takes the round constant `rc` on its way out.
+template <int j, int t>
 QW_INLINE void store_moved(uint8_t *next, v128 x, const uint8_t *rc) {
     constexpr int p = target(j, t);
     constexpr int k = 4 * j + p;
-    constexpr int turn = (kRho[j] + frame(from, t).turn - frame(to, p).turn + 16) % 8;
-    constexpr int swap = kAlpha[k] ^ frame(from, t).swap ^ frame(to, p).swap;
+    constexpr int turn = (kRho[j] + kFrames[t].turn - kFrames[p].turn + 16) % 8;
+    constexpr int swap = kAlpha[k] ^ kFrames[t].swap ^ kFrames[p].swap;
     v128 y = move_word<swap, turn>(x);
     if constexpr (k == 0) {
         y = xorv(y, load(rc));
@@ -159,48 +155,62 @@ QW_INLINE void store_moved(uint8_t *next, v128 x, const uint8_t *rc) {
 
 // S-layer, linear layer and word move of word position t of every row, from
 // `cur` into `next`. The positions never mix before the word move.
-template <bool from, bool to, int t>
+template <int t>
 QW_INLINE void position(const uint8_t *cur, uint8_t *next, const uint8_t *rc) {
     v128 r[10];
     for (int j = 0; j < 10; ++j) {
         r[j] = s_layer(load(cur + 16 * (4 * j + t)));
     }
     linear_layer(r);
-    store_moved<from, to, 0, t>(next, r[0], rc);
-    store_moved<from, to, 1, t>(next, r[1], rc);
-    store_moved<from, to, 2, t>(next, r[2], rc);
-    store_moved<from, to, 3, t>(next, r[3], rc);
-    store_moved<from, to, 4, t>(next, r[4], rc);
-    store_moved<from, to, 5, t>(next, r[5], rc);
-    store_moved<from, to, 6, t>(next, r[6], rc);
-    store_moved<from, to, 7, t>(next, r[7], rc);
-    store_moved<from, to, 8, t>(next, r[8], rc);
-    store_moved<from, to, 9, t>(next, r[9], rc);
+    store_moved<0, t>(next, r[0], rc);
+    store_moved<1, t>(next, r[1], rc);
+    store_moved<2, t>(next, r[2], rc);
+    store_moved<3, t>(next, r[3], rc);
+    store_moved<4, t>(next, r[4], rc);
+    store_moved<5, t>(next, r[5], rc);
+    store_moved<6, t>(next, r[6], rc);
+    store_moved<7, t>(next, r[7], rc);
+    store_moved<8, t>(next, r[8], rc);
+    store_moved<9, t>(next, r[9], rc);
 }
 
-// A round from words in frames `from` (kFrames, or the identity) to words
-// in frames `to`.
-template <bool from, bool to>
 QW_INLINE void round(const uint8_t *cur, uint8_t *next, const uint8_t *rc) {
-    position<from, to, 0>(cur, next, rc);
-    position<from, to, 1>(cur, next, rc);
-    position<from, to, 2>(cur, next, rc);
-    position<from, to, 3>(cur, next, rc);
+    position<0>(cur, next, rc);
+    position<1>(cur, next, rc);
+    position<2>(cur, next, rc);
+    position<3>(cur, next, rc);
+}
+
+// Stores the words of every position in its frame (`into`), or back as
+// they stand.
+template <bool into, int t>
+QW_INLINE void reframe_position(uint8_t *state) {
+    constexpr int turn = into ? (8 - kFrames[t].turn) % 8 : kFrames[t].turn;
+    for (int j = 0; j < 10; ++j) {
+        uint8_t *const w = state + 16 * (4 * j + t);
+        store(w, move_word<kFrames[t].swap, turn>(load(w)));
+    }
+}
+
+template <bool into>
+void reframe(uint8_t *state) {
+    reframe_position<into, 1>(state);
+    reframe_position<into, 2>(state);
+    reframe_position<into, 3>(state);
 }
 
 // The 40-round permutation, rounds alternating between the state and
-// `spare` (an even count ends in the state): into the frames, 38 rounds
-// in them, and out.
+// `spare` (an even count ends in the state), in the frames.
 void p40(uint8_t *state, uint8_t *spare) {
-    round<false, true>(state, spare, kRoundConstantNibbles.round[0]);
-    uint8_t *cur = spare, *next = state;
-    for (int i = 1; i < 39; ++i) {
-        round<true, true>(cur, next, kRoundConstantNibbles.round[i]);
+    reframe<true>(state);
+    uint8_t *cur = state, *next = spare;
+    for (int i = 0; i < 40; ++i) {
+        round(cur, next, kRoundConstantNibbles.round[i]);
         uint8_t *const t = cur;
         cur = next;
         next = t;
     }
-    round<true, false>(cur, next, kRoundConstantNibbles.round[39]);
+    reframe<false>(state);
 }
 
 // ---- Nibble form ----------------------------------------------------------
