@@ -45,6 +45,8 @@ QUILO_WASM_EXPORT(quilo_wasm_chunk_size) size_t quilo_wasm_chunk_size() { return
 // 0x80 after the message and 0x01 at the end of its block.
 QUILO_WASM_EXPORT(quilo_wasm_hash_chunk) int32_t quilo_wasm_hash_chunk(int32_t hashbitlen, size_t len) {
     using namespace quilo;
+    // A length the chunk cannot hold with its padding is refused as a null
+    // pointer would be (there is no whole message), and the chunk wiped.
     if (!valid_length(hashbitlen) || len > kChunkBytes - rate_bytes(hashbitlen)) {
         wipe(g_chunk, len < kChunkBytes ? len : kChunkBytes);
         return valid_length(hashbitlen) ? QUILO_ERR_NULL : QUILO_ERR_HASHBITLEN;
