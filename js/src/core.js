@@ -34,6 +34,9 @@ const PENDING_MAX = 4096;
 
 const encoder = new TextEncoder();
 const EMPTY = new Uint8Array(0);
+// Zeros the size of each digest, at bits >>> 8: set() from them is a
+// copy, where fill() on a view of module memory calls into the runtime.
+const ZEROS = [null, null, 64, 96, 128].map((n) => n && new Uint8Array(n));
 
 // Only this module can construct a hasher, so no public path builds one
 // from a foreign or malformed state.
@@ -414,12 +417,12 @@ function check(status) {
 // ---- Hashing ----
 
 // The digest of `bits` bits as a new array, and its bytes in module memory
-// wiped: through views made once, whose copy and fill skip the argument
-// handling of slice(start, end) and fill(0, start, end).
+// wiped: through views made once, whose copies skip the argument handling
+// of slice(start, end) and fill(0, start, end).
 function takeDigest(w, bits) {
   const view = w.digests[bits >>> 8];
   const out = new Uint8Array(view);
-  view.fill(0);
+  view.set(ZEROS[bits >>> 8]);
   return out;
 }
 
@@ -555,36 +558,55 @@ class Hash {
     }
   }
 
-  // The digest, and the state wiped.
+  // The digest, and the state wiped. A hash that never needed the module
+  // before (its whole message waits here, whole bytes) is one call; the
+  // rest is kept out of line so that this path stays small enough to
+  // inline into the caller.
   #finish() {
+    if (this.#state !== null) return this.#finishState();
+    const w = this.#mod.wasm ?? this.#mod.start();
+    const p = this.#pending;
+    let out;
+    if (p === null) {
+      out = hashShort(w, this.#bits, EMPTY);
+    } else {
+      const used = this.#used;
+      out = hashShort(w, this.#bits, used === p.length ? p : p.subarray(0, used));
+      p.fill(0);
+      this.#pending = null;
+      this.#used = 0;
+    }
+    this.#finished = true;
+    return out;
+  }
+
+  // The digest of a state brought in from this object, and the module's
+  // areas wiped.
+  #finishState() {
     const w = this.#mod.wasm ?? this.#mod.start();
     const used = this.#used;
     const p = this.#pending;
+    const { heap, x, CHUNK, DIGEST } = w;
+    const mac = this.#mac;
+    const area = mac ? w.HMAC : w.HASHER;
+    const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
+    const end = DIGEST + (this.#bits >>> 3);
     let out;
-    if (this.#state === null) {
-      out = hashShort(w, this.#bits, used === 0 ? EMPTY : used === p.length ? p : p.subarray(0, used));
-    } else {
-      const { heap, x, CHUNK, DIGEST } = w;
-      const mac = this.#mac;
-      const area = mac ? w.HMAC : w.HASHER;
-      const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
-      const end = DIGEST + (this.#bits >>> 3);
-      heap.set(this.#state, area);
-      if (used > 0) heap.set(p.subarray(0, used), CHUNK);
-      try {
-        if (mac) {
-          check(x.quilo_hmac_update(area, CHUNK, used));
-          check(x.quilo_hmac_final(area, DIGEST));
-        } else {
-          check(x.quilo_hasher_update(area, CHUNK, used));
-          check(x.quilo_hasher_final(area, DIGEST));
-        }
-        out = takeDigest(w, this.#bits);
-      } finally {
-        heap.fill(0, area, area + size);
-        heap.fill(0, CHUNK, CHUNK + used);
-        heap.fill(0, DIGEST, end);
+    heap.set(this.#state, area);
+    if (used > 0) heap.set(p.subarray(0, used), CHUNK);
+    try {
+      if (mac) {
+        check(x.quilo_hmac_update(area, CHUNK, used));
+        check(x.quilo_hmac_final(area, DIGEST));
+      } else {
+        check(x.quilo_hasher_update(area, CHUNK, used));
+        check(x.quilo_hasher_final(area, DIGEST));
       }
+      out = takeDigest(w, this.#bits);
+    } finally {
+      heap.fill(0, area, area + size);
+      heap.fill(0, CHUNK, CHUNK + used);
+      heap.fill(0, DIGEST, end);
     }
     this.destroy();
     return out;
