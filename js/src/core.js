@@ -482,15 +482,25 @@ class Hash {
       this.#absorb(bytes, -1);
       return this;
     }
+    // The pending bytes past #used are zero, so the whole array can go
+    // to the module as it is: a subarray of a small array would move its
+    // bytes out of the JavaScript heap first.
     let p = this.#pending;
     if (p === null) {
       // A copy, never bytes.slice(): Buffer's slice is a view of the
-      // caller's memory, which the caller may reuse before digest().
-      this.#pending = p = new Uint8Array(bytes);
+      // caller's memory, which the caller may reuse before digest(). At
+      // least the digest's size, so that the digest can take its place.
+      const size = this.#bits >>> 3;
+      if (n >= size) {
+        this.#pending = new Uint8Array(bytes);
+      } else {
+        this.#pending = p = new Uint8Array(size);
+        p.set(bytes);
+      }
     } else {
       if (p.length < used + n) {
         const grown = new Uint8Array(Math.min(PENDING_MAX, Math.max(used + n, 2 * p.length)));
-        grown.set(p.subarray(0, used));
+        grown.set(p);
         p.fill(0);
         this.#pending = p = grown;
       }
@@ -565,14 +575,28 @@ class Hash {
   #finish() {
     if (this.#state !== null) return this.#finishState();
     const w = this.#mod.wasm ?? this.#mod.start();
+    const bits = this.#bits;
     const p = this.#pending;
     let out;
     if (p === null) {
-      out = hashShort(w, this.#bits, EMPTY);
+      out = hashShort(w, bits, EMPTY);
     } else {
-      const used = this.#used;
-      out = hashShort(w, this.#bits, used === p.length ? p : p.subarray(0, used));
-      p.fill(0);
+      // The zeros past #used go in too; the call pads over them and wipes
+      // them with the rest. A message no longer than the digest sits in
+      // an array of the digest's size, which the digest then overwrites
+      // and becomes, so the object that returns is the one made for it.
+      w.heap.set(p, w.CHUNK);
+      const status = w.x.quilo_wasm_hash_chunk(bits, this.#used);
+      if (status !== 0) check(status);
+      const view = w.digests[bits >>> 8];
+      if (p.length === view.length) {
+        p.set(view);
+        out = p;
+      } else {
+        out = new Uint8Array(view);
+        p.fill(0);
+      }
+      view.set(ZEROS[bits >>> 8]);
       this.#pending = null;
       this.#used = 0;
     }
