@@ -61,6 +61,8 @@ function bitsOf(name) {
   if (typeof name !== 'string') {
     throw coded(TypeError, 'ERR_INVALID_ARG_TYPE', `The hash name must be a string; got ${describe(name)}`);
   }
+  // The usual spelling compares as one pointer, before any lookup.
+  if (name === 'quilo-512') return 512;
   const bits = BITS.get(name) ?? BITS.get(name.toLowerCase());
   if (bits === undefined) {
     throw coded(Error, 'ERR_CRYPTO_INVALID_DIGEST',
