@@ -11,8 +11,13 @@
 // V8 keeps few v128 values in registers: with the 40 words in locals it
 // spills about half of every round. So the state stays in memory and a
 // round works one word position at a time (load ten words, S-layer, linear
-// layer, word move, store ten), with a compiler barrier between positions
-// that keeps clang from hoisting all 40 loads back into values.
+// layer, word move, store ten); clang keeps that order, as the stores may
+// alias the next position's loads.
+//
+// A round is bound by V8's vector instructions, a third of them swizzles,
+// so the word move saves swizzles by frames: between rounds a word may be
+// stored with part of its move still to do (see Frame), which the next
+// round's move folds into its own.
 #include <string.h>
 #include <wasm_simd128.h>
 
@@ -69,9 +74,6 @@ QW_INLINE v128 lookup(v128 table, v128 idx) {
 #endif
 }
 
-// Keeps clang from carrying state words in values across it.
-QW_INLINE void barrier() { __asm__ __volatile__("" : : : "memory"); }
-
 // ---- S-layer --------------------------------------------------------------
 
 // Every nibble byte x becomes S_BOX_4[x]: the table sits in a register, no
@@ -111,10 +113,42 @@ QW_INLINE v128 move_word(v128 x) {
 #undef QW_I
 }
 
+// ---- Frames ---------------------------------------------------------------
+
+// A byte move of the word move's kind: each half turned right by `turn`
+// nibbles, then the halves swapped when `swap` is set. Two of them make one
+// of the same kind, turns adding and swaps cancelling.
+struct Frame {
+    int turn;
+    int swap;
+};
+
+// A word stored in frame F stands for F applied to the stored bytes. The
+// S-layer treats every byte alike and the linear layer XORs words of one
+// position, so a round works on the stored words as long as the ten words
+// of a position share a frame; its word move then stores each word in the
+// frame of its target position, and one swizzle does both. Position t is
+// kept in kFrames[t], chosen so that 28 of the 40 words of a round need no
+// swizzle (36 with no frames); the permutation goes into the frames at its
+// start and out at its end, so nothing else sees them. Position 0 keeps
+// the identity, so the round constant goes in as it is.
+constexpr Frame kFrames[4] = {{0, 0}, {4, 0}, {4, 1}, {0, 1}};
+static_assert(kFrames[0].turn == 0 && kFrames[0].swap == 0, "word 0 takes the round constant unmoved");
+
+// The move of row j's word at position t, from the frame of its position to
+// that of its target: the word move after undoing one frame and before
+// doing the other. Word 0 takes the round constant `rc` on its way out.
 template <int j, int t>
-QW_INLINE void store_moved(uint8_t *next, v128 x) {
-    constexpr int k = 4 * j + target(j, t);
-    store(next + 16 * k, move_word<kAlpha[k], kRho[j]>(x));
+QW_INLINE void store_moved(uint8_t *next, v128 x, const uint8_t *rc) {
+    constexpr int p = target(j, t);
+    constexpr int k = 4 * j + p;
+    constexpr int turn = (kRho[j] + kFrames[t].turn - kFrames[p].turn + 16) % 8;
+    constexpr int swap = kAlpha[k] ^ kFrames[t].swap ^ kFrames[p].swap;
+    v128 y = move_word<swap, turn>(x);
+    if constexpr (k == 0) {
+        y = xorv(y, load(rc));
+    }
+    store(next + 16 * k, y);
 }
 
 // ---- The round ------------------------------------------------------------
@@ -122,40 +156,61 @@ QW_INLINE void store_moved(uint8_t *next, v128 x) {
 // S-layer, linear layer and word move of word position t of every row, from
 // `cur` into `next`. The positions never mix before the word move.
 template <int t>
-QW_INLINE void position(const uint8_t *cur, uint8_t *next) {
+QW_INLINE void position(const uint8_t *cur, uint8_t *next, const uint8_t *rc) {
     v128 r[10];
     for (int j = 0; j < 10; ++j) {
         r[j] = s_layer(load(cur + 16 * (4 * j + t)));
     }
     linear_layer(r);
-    store_moved<0, t>(next, r[0]);
-    store_moved<1, t>(next, r[1]);
-    store_moved<2, t>(next, r[2]);
-    store_moved<3, t>(next, r[3]);
-    store_moved<4, t>(next, r[4]);
-    store_moved<5, t>(next, r[5]);
-    store_moved<6, t>(next, r[6]);
-    store_moved<7, t>(next, r[7]);
-    store_moved<8, t>(next, r[8]);
-    store_moved<9, t>(next, r[9]);
-    barrier();
+    store_moved<0, t>(next, r[0], rc);
+    store_moved<1, t>(next, r[1], rc);
+    store_moved<2, t>(next, r[2], rc);
+    store_moved<3, t>(next, r[3], rc);
+    store_moved<4, t>(next, r[4], rc);
+    store_moved<5, t>(next, r[5], rc);
+    store_moved<6, t>(next, r[6], rc);
+    store_moved<7, t>(next, r[7], rc);
+    store_moved<8, t>(next, r[8], rc);
+    store_moved<9, t>(next, r[9], rc);
 }
 
 QW_INLINE void round(const uint8_t *cur, uint8_t *next, const uint8_t *rc) {
-    position<0>(cur, next);
-    position<1>(cur, next);
-    position<2>(cur, next);
-    position<3>(cur, next);
-    store(next, xorv(load(next), load(rc)));
+    position<0>(cur, next, rc);
+    position<1>(cur, next, rc);
+    position<2>(cur, next, rc);
+    position<3>(cur, next, rc);
+}
+
+// Stores the words of every position in its frame (`into`), or back as
+// they stand.
+template <bool into, int t>
+QW_INLINE void reframe_position(uint8_t *state) {
+    constexpr int turn = into ? (8 - kFrames[t].turn) % 8 : kFrames[t].turn;
+    for (int j = 0; j < 10; ++j) {
+        uint8_t *const w = state + 16 * (4 * j + t);
+        store(w, move_word<kFrames[t].swap, turn>(load(w)));
+    }
+}
+
+template <bool into>
+void reframe(uint8_t *state) {
+    reframe_position<into, 1>(state);
+    reframe_position<into, 2>(state);
+    reframe_position<into, 3>(state);
 }
 
 // The 40-round permutation, rounds alternating between the state and
-// `spare`: an even count ends in the state.
+// `spare` (an even count ends in the state), in the frames.
 void p40(uint8_t *state, uint8_t *spare) {
-    for (int i = 0; i < 40; i += 2) {
-        round(state, spare, kRoundConstantNibbles.round[i]);
-        round(spare, state, kRoundConstantNibbles.round[i + 1]);
+    reframe<true>(state);
+    uint8_t *cur = state, *next = spare;
+    for (int i = 0; i < 40; ++i) {
+        round(cur, next, kRoundConstantNibbles.round[i]);
+        uint8_t *const t = cur;
+        cur = next;
+        next = t;
     }
+    reframe<false>(state);
 }
 
 // ---- Nibble form ----------------------------------------------------------

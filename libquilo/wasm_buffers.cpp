@@ -9,8 +9,12 @@
 // whole of it).
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
+#include "dispatch.h"
+#include "mode.h"
 #include "quilo_hasher.h"
+#include "wipe.h"
 
 #define QUILO_WASM_EXPORT(name) extern "C" __attribute__((export_name(#name)))
 
@@ -32,3 +36,32 @@ QUILO_WASM_EXPORT(quilo_wasm_hmac_size) size_t quilo_wasm_hmac_size() { return s
 QUILO_WASM_EXPORT(quilo_wasm_digest) uint8_t *quilo_wasm_digest() { return g_digest; }
 QUILO_WASM_EXPORT(quilo_wasm_chunk) uint8_t *quilo_wasm_chunk() { return g_chunk; }
 QUILO_WASM_EXPORT(quilo_wasm_chunk_size) size_t quilo_wasm_chunk_size() { return kChunkBytes; }
+
+// A message of whole bytes at the start of the chunk, hashed into the
+// digest area in one call, and the chunk wiped: the path of short messages,
+// whose every nanosecond outside the permutation shows. The padding goes in
+// place after the message (the chunk keeps room for a block), so no tail
+// is copied, cleared and wiped as quilo_hash does; for whole bytes it is
+// 0x80 after the message and 0x01 at the end of its block.
+QUILO_WASM_EXPORT(quilo_wasm_hash_chunk) int32_t quilo_wasm_hash_chunk(int32_t hashbitlen, size_t len) {
+    using namespace quilo;
+    // A length the chunk cannot hold with its padding is refused as a null
+    // pointer would be (there is no whole message), and the chunk wiped.
+    if (!valid_length(hashbitlen) || len > kChunkBytes - rate_bytes(hashbitlen)) {
+        wipe(g_chunk, len < kChunkBytes ? len : kChunkBytes);
+        return valid_length(hashbitlen) ? QUILO_ERR_NULL : QUILO_ERR_HASHBITLEN;
+    }
+    const Engine &e = engine(active_engine());
+    const size_t rate = rate_bytes(hashbitlen);
+    const size_t used = (len / rate + 1) * rate;
+    memset(g_chunk + len, 0, used - len);
+    g_chunk[len] = 0x80;
+    g_chunk[used - 1] |= 0x01;
+    alignas(16) uint8_t state[kStateBytes];
+    e.init(state);
+    e.absorb(state, g_chunk, used / rate, rate);
+    wipe(g_chunk, used);
+    squeeze(e, state, hashbitlen, g_digest);
+    wipe(state, sizeof state);
+    return QUILO_OK;
+}

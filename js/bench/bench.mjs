@@ -73,7 +73,18 @@ if (process.env.QUILO_BENCH_ONLY) {
   }
 }
 
+// QUILO_BENCH_CLOCK=cpu times each batch by the process's CPU time instead
+// of the wall clock: on a machine shared with other work, the time this
+// process waits for a core then counts on neither side.
+const CPU_CLOCK = process.env.QUILO_BENCH_CLOCK === 'cpu';
+
 function timeBatch(fn, data, count) {
+  if (CPU_CLOCK) {
+    const start = process.cpuUsage();
+    for (let i = 0; i < count; i++) fn(data);
+    const { user, system } = process.cpuUsage(start);
+    return ((user + system) * 1000) / count;  // ns per call
+  }
   const start = process.hrtime.bigint();
   for (let i = 0; i < count; i++) fn(data);
   return Number(process.hrtime.bigint() - start) / count;  // ns per call
@@ -107,7 +118,8 @@ const ratio = (a, b) => median(a.map((t, r) => t / b[r]));
 const base = contenders.findIndex((c) => c.baseline);
 const pad = (s, n) => String(s).padStart(n);
 
-console.log(`node ${process.version}, V8 ${process.versions.v8}, OpenSSL ${process.versions.openssl}, ${ROUNDS} interleaved rounds; ` +
+console.log(`node ${process.version}, V8 ${process.versions.v8}, OpenSSL ${process.versions.openssl}, ${ROUNDS} interleaved rounds, ` +
+            `${CPU_CLOCK ? 'CPU' : 'wall'} clock; ` +
             `default engine: ${quilo.engine()}`);
 const results = SIZES.map(measure);
 const header = ['contender'.padEnd(34)];

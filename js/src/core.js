@@ -34,6 +34,9 @@ const PENDING_MAX = 4096;
 
 const encoder = new TextEncoder();
 const EMPTY = new Uint8Array(0);
+// Zeros the size of each digest, at bits >>> 8: set() from them is a
+// copy, where fill() on a view of module memory calls into the runtime.
+const ZEROS = [null, null, 64, 96, 128].map((n) => n && new Uint8Array(n));
 
 // Only this module can construct a hasher, so no public path builds one
 // from a foreign or malformed state.
@@ -58,6 +61,8 @@ function bitsOf(name) {
   if (typeof name !== 'string') {
     throw coded(TypeError, 'ERR_INVALID_ARG_TYPE', `The hash name must be a string; got ${describe(name)}`);
   }
+  // The usual spelling compares as one pointer, before any lookup.
+  if (name === 'quilo-512') return 512;
   const bits = BITS.get(name) ?? BITS.get(name.toLowerCase());
   if (bits === undefined) {
     throw coded(Error, 'ERR_CRYPTO_INVALID_DIGEST',
@@ -350,17 +355,20 @@ class Loader {
     for (let p = x.quilo_engine(); heap[p] !== 0; p++) name += String.fromCharCode(heap[p]);
     if (name !== this.engine()) throw new Error(`quilo: the ${this.engine()} module says it runs ${name}`);
     const CHUNK_SIZE = x.quilo_wasm_chunk_size();
+    const DIGEST = x.quilo_wasm_digest();
     this.wasm = {
       x, heap,
       HASHER: x.quilo_wasm_hasher(),
       HASHER_SIZE: x.quilo_wasm_hasher_size(),
       HMAC: x.quilo_wasm_hmac(),
       HMAC_SIZE: x.quilo_wasm_hmac_size(),
-      DIGEST: x.quilo_wasm_digest(),
+      DIGEST,
+      // The digest area as views of 64, 96 and 128 bytes, at bits >>> 8.
+      digests: [null, null, 64, 96, 128].map((n) => n && heap.subarray(DIGEST, DIGEST + n)),
       CHUNK: x.quilo_wasm_chunk(),
       CHUNK_SIZE,
-      // The longest message hashShort takes: room for the digest after it.
-      SHORT: CHUNK_SIZE - 144,
+      // The longest message hashShort takes: room for its padding block.
+      SHORT: CHUNK_SIZE - 192,
     };
     return this.wasm;
   }
@@ -410,20 +418,25 @@ function check(status) {
 
 // ---- Hashing ----
 
-// One call: the digest goes right after the message in the chunk, so one
-// wipe clears both. Short messages take this path, from the functions and
-// from a hasher that never needed the module before its digest.
-function hashShort(w, bits, bytes) {
-  const { heap, CHUNK } = w;
-  const n = bytes.length;
-  const digest = CHUNK + ((n + 15) & ~15);
-  const end = digest + (bits >>> 3);
-  heap.set(bytes, CHUNK);
-  const status = w.x.quilo_hash(bits, CHUNK, n, digest);
-  const out = heap.slice(digest, end);
-  heap.fill(0, CHUNK, end);
-  if (status !== 0) check(status);
+// The digest of `bits` bits as a new array, and its bytes in module memory
+// wiped: through views made once, whose copies skip the argument handling
+// of slice(start, end) and fill(0, start, end).
+function takeDigest(w, bits) {
+  const view = w.digests[bits >>> 8];
+  const out = new Uint8Array(view);
+  view.set(ZEROS[bits >>> 8]);
   return out;
+}
+
+// One call that hashes the message in the chunk and wipes it there; the
+// digest comes out of its area. Short messages take this path, from the
+// functions and from a hasher that never needed the module before its
+// digest.
+function hashShort(w, bits, bytes) {
+  w.heap.set(bytes, w.CHUNK);
+  const status = w.x.quilo_wasm_hash_chunk(bits, bytes.length);
+  if (status !== 0) check(status);
+  return takeDigest(w, bits);
 }
 
 function hash(mod, bits, data) {
@@ -471,16 +484,25 @@ class Hash {
       this.#absorb(bytes, -1);
       return this;
     }
+    // The pending bytes past #used are zero, so the whole array can go
+    // to the module as it is: a subarray of a small array would move its
+    // bytes out of the JavaScript heap first.
     let p = this.#pending;
     if (p === null) {
       // A copy, never bytes.slice(): Buffer's slice is a view of the
-      // caller's memory, which the caller may reuse before digest().
-      this.#pending = p = new Uint8Array(n);
-      p.set(bytes);
+      // caller's memory, which the caller may reuse before digest(). At
+      // least the digest's size, so that the digest can take its place.
+      const size = this.#bits >>> 3;
+      if (n >= size) {
+        this.#pending = new Uint8Array(bytes);
+      } else {
+        this.#pending = p = new Uint8Array(size);
+        p.set(bytes);
+      }
     } else {
       if (p.length < used + n) {
         const grown = new Uint8Array(Math.min(PENDING_MAX, Math.max(used + n, 2 * p.length)));
-        grown.set(p.subarray(0, used));
+        grown.set(p);
         p.fill(0);
         this.#pending = p = grown;
       }
@@ -548,36 +570,69 @@ class Hash {
     }
   }
 
-  // The digest, and the state wiped.
+  // The digest, and the state wiped. A hash that never needed the module
+  // before (its whole message waits here, whole bytes) is one call; the
+  // rest is kept out of line so that this path stays small enough to
+  // inline into the caller.
   #finish() {
+    if (this.#state !== null) return this.#finishState();
+    const w = this.#mod.wasm ?? this.#mod.start();
+    const bits = this.#bits;
+    const p = this.#pending;
+    let out;
+    if (p === null) {
+      out = hashShort(w, bits, EMPTY);
+    } else {
+      // The zeros past #used go in too; the call pads over them and wipes
+      // them with the rest. A message no longer than the digest sits in
+      // an array of the digest's size, which the digest then overwrites
+      // and becomes, so the object that returns is the one made for it.
+      w.heap.set(p, w.CHUNK);
+      const status = w.x.quilo_wasm_hash_chunk(bits, this.#used);
+      if (status !== 0) check(status);
+      const view = w.digests[bits >>> 8];
+      if (p.length === view.length) {
+        p.set(view);
+        out = p;
+      } else {
+        out = new Uint8Array(view);
+        p.fill(0);
+      }
+      view.set(ZEROS[bits >>> 8]);
+      this.#pending = null;
+      this.#used = 0;
+    }
+    this.#finished = true;
+    return out;
+  }
+
+  // The digest of a state brought in from this object, and the module's
+  // areas wiped.
+  #finishState() {
     const w = this.#mod.wasm ?? this.#mod.start();
     const used = this.#used;
     const p = this.#pending;
+    const { heap, x, CHUNK, DIGEST } = w;
+    const mac = this.#mac;
+    const area = mac ? w.HMAC : w.HASHER;
+    const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
+    const end = DIGEST + (this.#bits >>> 3);
     let out;
-    if (this.#state === null) {
-      out = hashShort(w, this.#bits, used === 0 ? EMPTY : used === p.length ? p : p.subarray(0, used));
-    } else {
-      const { heap, x, CHUNK, DIGEST } = w;
-      const mac = this.#mac;
-      const area = mac ? w.HMAC : w.HASHER;
-      const size = mac ? w.HMAC_SIZE : w.HASHER_SIZE;
-      const end = DIGEST + (this.#bits >>> 3);
-      heap.set(this.#state, area);
-      if (used > 0) heap.set(p.subarray(0, used), CHUNK);
-      try {
-        if (mac) {
-          check(x.quilo_hmac_update(area, CHUNK, used));
-          check(x.quilo_hmac_final(area, DIGEST));
-        } else {
-          check(x.quilo_hasher_update(area, CHUNK, used));
-          check(x.quilo_hasher_final(area, DIGEST));
-        }
-        out = heap.slice(DIGEST, end);
-      } finally {
-        heap.fill(0, area, area + size);
-        heap.fill(0, CHUNK, CHUNK + used);
-        heap.fill(0, DIGEST, end);
+    heap.set(this.#state, area);
+    if (used > 0) heap.set(p.subarray(0, used), CHUNK);
+    try {
+      if (mac) {
+        check(x.quilo_hmac_update(area, CHUNK, used));
+        check(x.quilo_hmac_final(area, DIGEST));
+      } else {
+        check(x.quilo_hasher_update(area, CHUNK, used));
+        check(x.quilo_hasher_final(area, DIGEST));
       }
+      out = takeDigest(w, this.#bits);
+    } finally {
+      heap.fill(0, area, area + size);
+      heap.fill(0, CHUNK, CHUNK + used);
+      heap.fill(0, DIGEST, end);
     }
     this.destroy();
     return out;

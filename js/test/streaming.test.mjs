@@ -54,6 +54,63 @@ for (const [engine, api] of Object.entries(ENGINES)) {
     }
   });
 
+  // The one call pads in the module's 64 KiB chunk and hands longer
+  // messages to the hasher: at both edges, and where the padding takes a
+  // block of its own, it agrees with updateBits, which always goes
+  // through the hasher.
+  test(`one call at the edges of its padding and of the module's chunk on ${engine}`, () => {
+    const msg = message(random(11), 65536);
+    for (const bits of BITS) {
+      const rate = (2560 - 2 * bits) / 8;
+      for (const n of [rate - 1, rate, 2 * rate - 1, 65536 - 193, 65536 - 192, 65536 - 191, 65536]) {
+        const m = msg.subarray(0, n);
+        const streamed = api.createHash(`quilo-${bits}`).updateBits(m, 8 * n).digest('hex');
+        assert.equal(hex(api[`quilo${bits}`](m)), streamed, `Quilo-${bits}, ${n} bytes`);
+      }
+    }
+  });
+
+  // A hasher that has sent nothing to the module yet (its whole message
+  // waits in it, whole bytes, up to 4096) hashes it in one call at digest;
+  // past that, or after a partial byte, it goes through the module's
+  // hasher. Each way, at the edges of both switches and of the padding,
+  // against updateBits, which always takes the hasher.
+  test(`createHash across its switch to the module's hasher on ${engine}`, () => {
+    const msg = message(random(26), 4098);
+    for (const bits of BITS) {
+      const rate = (2560 - 2 * bits) / 8;
+      const name = `quilo-${bits}`;
+      const viaHasher = (m, nbits = 8 * m.length) => api.createHash(name).updateBits(m, nbits).digest('hex');
+      for (const n of [0, 1, rate - 1, rate, rate + 1, 4095, 4096, 4097]) {
+        const m = msg.subarray(0, n);
+        const want = viaHasher(m);
+        const label = `Quilo-${bits}, ${n} bytes`;
+        assert.equal(hex(api[`quilo${bits}`](m)), want, `${label}: one call`);
+        assert.equal(hex(api.createHash(name).update(m).digest()), want, `${label}: one update`);
+        const half = api.createHash(name).update(m.subarray(0, n >> 1));
+        const fork = half.copy();
+        const other = half.clone().update('x');
+        half.update(m.subarray(n >> 1));
+        assert.equal(half.digest('hex'), want, `${label}: two updates`);
+        fork.update(m.subarray(n >> 1));
+        const out = new Uint8Array(bits / 8 + 3);
+        fork.digestInto(out);
+        assert.equal(hex(out.subarray(0, bits / 8)), want, `${label}: copy before the second update`);
+        assert.equal(other.digest('hex'), viaHasher(Buffer.concat([m.subarray(0, n >> 1), Buffer.from('x')])),
+                     `${label}: a clone updated apart`);
+        // Whole bytes then three bits, and the same bits in one updateBits.
+        const tail = Uint8Array.of(0xa0);
+        const mixed = api.createHash(name).update(m).updateBits(tail, 3).digest('hex');
+        assert.equal(mixed, viaHasher(Buffer.concat([m, tail]), 8 * n + 3), `${label}: then 3 bits`);
+        // A copy taken at the end, both digested: equal, and the copy goes on alone.
+        const h = api.createHash(name).update(m);
+        const c = h.copy();
+        assert.equal(c.digest('hex'), want, `${label}: copy at the end`);
+        assert.equal(h.digest('hex'), want, `${label}: original after its copy`);
+      }
+    }
+  });
+
   test(`bit-level updates and interleaved hashers on ${engine}`, () => {
     const rand = random(7);
     for (let trial = 0; trial < 30; trial++) {
