@@ -128,9 +128,9 @@ QN_INLINE Word load_word(const uint8_t *s, int k) { return vld1q_u8(s + 16 * k);
 //    values and holds in registers as far as they go, each position's ten
 //    words in flight at a time;
 //  - GCC keeps such arrays in memory as they are (it breaks up none of
-//    640 bytes) and spills around them, so for it the state is two
-//    explicit buffers, and a round loads each word once and stores each
-//    new word once; see the second schedule.
+//    640 bytes) and spills around them, so for it the schedule says which
+//    words stay in registers and which go through two explicit buffers;
+//    see the second schedule.
 #if defined(__clang__)
 
 // One word position of a round: S-layer, linear layer and word move of the
@@ -173,82 +173,75 @@ __attribute__((noinline)) void permutation(uint8_t *state, uint8_t *) {
 
 #else
 
-// Each round reads buffer s and writes buffer n, two positions at a time.
-// Row j's new words from old positions p and p + 1 (p even) go to two
-// neighbouring places, PI keeping each pair of positions together, and are
-// stored one after the other, lower address first, so that they make one
-// STP (on Neoverse N1 and V1 it costs the vector pipes no more than one
-// STR). In half of the rows the second pair's words go to the first
-// pair's places, which the next round reads first: those ten stay in
-// registers (`carry`), neither stored nor loaded again.
-constexpr bool carried(int j) { return destination(j, 2) < 2; }
+// Each round reads buffer s and writes buffer n one word position at a
+// time, in the order 0, 1, 2, 3. A new word that the next round reads at
+// a position no later than the one that made it (PI sends position p of
+// row j to p, p ^ 1, p ^ 2 or p ^ 3) is needed less than a round later:
+// those 26 stay in registers (`carry`, indexed by their place), neither
+// stored nor loaded again, and GCC holds them beside a position's working
+// set with few spills. The other 14 go through the buffers. Carrying more
+// spills more; carrying fewer stores more, and a store's data takes a
+// cycle of the two vector pipes that also serve TBL on Neoverse V1 and V2.
+constexpr int source(int j, int t) { return kPi[4 * j + t]; }
+constexpr bool carried(int j, int t) { return source(j, t) >= t; }
 
 template <int j, int p>
-QN_INLINE void put_pair(uint8_t *n, Word (&carry)[kRows][2], Word a, Word b) {
+QN_INLINE Word get_word(const uint8_t *s, const Word (&carry)[kRows][4]) {
+    if constexpr (carried(j, p)) {
+        return carry[j][p];
+    } else {
+        return load_word(s, 4 * j + p);
+    }
+}
+
+template <int j, int p>
+QN_INLINE void put_word(uint8_t *n, Word (&carry)[kRows][4], Word x) {
     constexpr int t = destination(j, p);
-    constexpr int u = destination(j, p + 1);
-    static_assert(t / 2 == u / 2, "the two words land side by side");
-    if constexpr (p == 2 && carried(j)) {
-        carry[j][t] = a;
-        carry[j][u] = b;
-    } else if constexpr (t < u) {
-        vst1q_u8(n + 16 * (4 * j + t), a);
-        vst1q_u8(n + 16 * (4 * j + u), b);
+    if constexpr (carried(j, t)) {
+        carry[j][t] = x;
     } else {
-        vst1q_u8(n + 16 * (4 * j + u), b);
-        vst1q_u8(n + 16 * (4 * j + t), a);
+        vst1q_u8(n + 16 * (4 * j + t), x);
     }
 }
 
-// Word q of row j, from buffer s or from the carried ones.
-template <int j, int q>
-QN_INLINE Word get_word(const uint8_t *s, const Word (&carry)[kRows][2]) {
-    if constexpr (q < 2 && carried(j)) {
-        return carry[j][q];
-    } else {
-        return load_word(s, 4 * j + q);
-    }
-}
-
-// Word positions p and p + 1 of a round: S-layer, linear layer and word
-// move of their twenty words. The positions never mix before the move, so
-// only half of the state is in flight at a time.
+// One word position of a round: S-layer, linear layer and word move of the
+// ten words at position p. The positions never mix before the move.
 template <class Layer, int p, int... j>
-QN_INLINE void positions(const uint8_t *s, uint8_t *n, Word (&carry)[kRows][2], Word sbox, Word rc,
-                         std::integer_sequence<int, j...>) {
-    Word a[kRows] = {Layer::s_layer(get_word<j, p>(s, carry), sbox)...};
-    Word b[kRows] = {Layer::s_layer(get_word<j, p + 1>(s, carry), sbox)...};
-    Word out_a[kRows], out_b[kRows];
-    Layer::linear_layer(a, out_a);
-    Layer::linear_layer(b, out_b);
-    (put_pair<j, p>(n, carry, moved<j, p>(out_a[j], rc), moved<j, p + 1>(out_b[j], rc)), ...);
+QN_INLINE void position(const uint8_t *s, uint8_t *n, Word (&carry)[kRows][4], Word sbox, Word rc,
+                        std::integer_sequence<int, j...>) {
+    Word r[kRows] = {Layer::s_layer(get_word<j, p>(s, carry), sbox)...};
+    Word out[kRows];
+    Layer::linear_layer(r, out);
+    (put_word<j, p>(n, carry, moved<j, p>(out[j], rc)), ...);
 }
 
 template <class Layer>
-QN_INLINE void round(const uint8_t *s, uint8_t *n, Word (&carry)[kRows][2], const Constants &c, int i) {
+QN_INLINE void round(const uint8_t *s, uint8_t *n, Word (&carry)[kRows][4], const Constants &c, int i) {
     const Word rc = round_constant(i, c);
     constexpr auto rows = std::make_integer_sequence<int, kRows>();
-    positions<Layer, 0>(s, n, carry, c.sbox, rc, rows);
-    positions<Layer, 2>(s, n, carry, c.sbox, rc, rows);
+    position<Layer, 0>(s, n, carry, c.sbox, rc, rows);
+    position<Layer, 1>(s, n, carry, c.sbox, rc, rows);
+    position<Layer, 2>(s, n, carry, c.sbox, rc, rows);
+    position<Layer, 3>(s, n, carry, c.sbox, rc, rows);
 }
 
 template <class Layer>
 __attribute__((noinline)) void permutation(uint8_t *state, uint8_t *other) {
     const Constants c = load_constants();
-    Word carry[kRows][2];
-    for (int j = 0; j < kRows; ++j) {
-        carry[j][0] = load_word(state, 4 * j);
-        carry[j][1] = load_word(state, 4 * j + 1);
+    Word carry[kRows][4];
+    for (int k = 0; k < kWords; ++k) {
+        if (carried(k / 4, k % 4)) {
+            carry[k / 4][k % 4] = load_word(state, k);
+        }
     }
 #pragma GCC unroll 1
     for (int i = 0; i < 40; i += 2) {
         round<Layer>(state, other, carry, c, i);
         round<Layer>(other, state, carry, c, i + 1);
     }
-    for (int j = 0; j < kRows; ++j) {
-        if (carried(j)) {
-            vst1q_u8(state + 64 * j, carry[j][0]);
-            vst1q_u8(state + 64 * j + 16, carry[j][1]);
+    for (int k = 0; k < kWords; ++k) {
+        if (carried(k / 4, k % 4)) {
+            vst1q_u8(state + 16 * k, carry[k / 4][k % 4]);
         }
     }
 }
