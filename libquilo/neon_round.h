@@ -175,29 +175,34 @@ __attribute__((noinline)) void permutation(uint8_t *state, uint8_t *) {
 
 // Each round reads buffer s and writes buffer n one word position at a
 // time, in the order 0, 1, 2, 3. A new word that the next round reads at
-// a position no later than the one that made it (PI sends position p of
+// an earlier position than the one that made it (PI sends position p of
 // row j to p, p ^ 1, p ^ 2 or p ^ 3) is needed less than a round later:
-// those 26 stay in registers (`carry`, indexed by their place), neither
-// stored nor loaded again, and GCC holds them beside a position's working
-// set with few spills. The other 14 go through the buffers. Carrying more
-// spills more; carrying fewer stores more, and a store's data takes a
-// cycle of the two vector pipes that also serve TBL on Neoverse V1 and V2.
+// those 14 stay in registers (`carry`, indexed by their place), neither
+// stored nor loaded again, and so do the 12 that PI leaves in place where
+// the layer's working set leaves room for them (Layer::kCarryUnmoved). The
+// rest go through the buffers. Carrying more makes GCC spill; carrying
+// fewer stores more, and a store's data takes a cycle of the two vector
+// pipes that also serve TBL on Neoverse V1 and V2.
 constexpr int source(int j, int t) { return kPi[4 * j + t]; }
-constexpr bool carried(int j, int t) { return source(j, t) >= t; }
 
-template <int j, int p>
+template <class Layer>
+constexpr bool carried(int j, int t) {
+    return source(j, t) > t || (source(j, t) == t && Layer::kCarryUnmoved);
+}
+
+template <class Layer, int j, int p>
 QN_INLINE Word get_word(const uint8_t *s, const Word (&carry)[kRows][4]) {
-    if constexpr (carried(j, p)) {
+    if constexpr (carried<Layer>(j, p)) {
         return carry[j][p];
     } else {
         return load_word(s, 4 * j + p);
     }
 }
 
-template <int j, int p>
+template <class Layer, int j, int p>
 QN_INLINE void put_word(uint8_t *n, Word (&carry)[kRows][4], Word x) {
     constexpr int t = destination(j, p);
-    if constexpr (carried(j, t)) {
+    if constexpr (carried<Layer>(j, t)) {
         carry[j][t] = x;
     } else {
         vst1q_u8(n + 16 * (4 * j + t), x);
@@ -209,10 +214,10 @@ QN_INLINE void put_word(uint8_t *n, Word (&carry)[kRows][4], Word x) {
 template <class Layer, int p, int... j>
 QN_INLINE void position(const uint8_t *s, uint8_t *n, Word (&carry)[kRows][4], Word sbox, Word rc,
                         std::integer_sequence<int, j...>) {
-    Word r[kRows] = {Layer::s_layer(get_word<j, p>(s, carry), sbox)...};
+    Word r[kRows] = {Layer::s_layer(get_word<Layer, j, p>(s, carry), sbox)...};
     Word out[kRows];
     Layer::linear_layer(r, out);
-    (put_word<j, p>(n, carry, moved<j, p>(out[j], rc)), ...);
+    (put_word<Layer, j, p>(n, carry, moved<j, p>(out[j], rc)), ...);
 }
 
 template <class Layer>
@@ -230,7 +235,7 @@ __attribute__((noinline)) void permutation(uint8_t *state, uint8_t *other) {
     const Constants c = load_constants();
     Word carry[kRows][4];
     for (int k = 0; k < kWords; ++k) {
-        if (carried(k / 4, k % 4)) {
+        if (carried<Layer>(k / 4, k % 4)) {
             carry[k / 4][k % 4] = load_word(state, k);
         }
     }
@@ -240,7 +245,7 @@ __attribute__((noinline)) void permutation(uint8_t *state, uint8_t *other) {
         round<Layer>(other, state, carry, c, i + 1);
     }
     for (int k = 0; k < kWords; ++k) {
-        if (carried(k / 4, k % 4)) {
+        if (carried<Layer>(k / 4, k % 4)) {
             vst1q_u8(state + 16 * k, carry[k / 4][k % 4]);
         }
     }
