@@ -12,6 +12,10 @@ namespace {
 using quilo::neon::Word;
 
 struct BaseLayer {
+    // Its network leaves GCC room for the words PI leaves in place too
+    // (read by GCC's schedule only).
+    [[maybe_unused]] static constexpr bool kCarryUnmoved = true;
+
     // Every index byte is below 16, so TBL never zeroes a byte.
     static QN_INLINE Word s_layer(Word x, Word sbox) { return vqtbl1q_u8(sbox, x); }
 

@@ -12,6 +12,10 @@ namespace {
 using quilo::neon::Word;
 
 struct Sha3Layer {
+    // Its network holds more values at once: carrying the words PI leaves
+    // in place as well, GCC spills (read by GCC's schedule only).
+    [[maybe_unused]] static constexpr bool kCarryUnmoved = false;
+
     static QN_INLINE Word s_layer(Word x, Word sbox) { return vqtbl1q_u8(sbox, x); }
 
     static QN_INLINE Word xor2(Word a, Word b) { return veorq_u8(a, b); }

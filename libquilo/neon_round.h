@@ -10,13 +10,14 @@
 // the upper half, byte 2i+1 nibble i of the lower half (nibble 0 the most
 // significant), each word position in a layout of its own (kLayout). The
 // word move then is cheap: swapping a word's halves is REV16, turning each
-// half right is one EXT of the register with itself (both at once one TBL
-// with a constant index), and PI only renames registers.
+// half right is one EXT of the register with itself, and PI only renames
+// registers.
 //
 // Secret independence: the S-layer is TBL/TBX with the 16-byte S-box as the
 // table, held in a register; the state only ever serves as the index, all
 // of whose bytes are below 16. Every other step is a fixed sequence of XOR,
-// EXT and REV16. No branch and no memory address depends on the state.
+// EXT, REV16, and loads and stores at fixed places of the state's buffers.
+// No branch and no memory address depends on the state.
 #ifndef QUILO_LIBQUILO_NEON_ROUND_H
 #define QUILO_LIBQUILO_NEON_ROUND_H
 
@@ -86,82 +87,174 @@ constexpr Layout kLayout[4] = {{0, false}, {1, true}, {4, true}, {5, false}};
 // form (byte 2i nibble i of the upper half, byte 2i+1 of the lower).
 constexpr int plain_byte(int q, int b) { return ((b - 2 * kLayout[q].turn + 16) % 16) ^ kLayout[q].swap; }
 
-// Swapping the halves and turning them right by r nibbles in one TBL: byte
-// b takes byte ((b - 2r) mod 16) ^ 1. Entry r serves corrections by r. (TBL
-// rather than REV16 and EXT: fewer instructions per round, which llvm-mca
-// gives as fewer cycles on Neoverse N1, V1 and V2 alike.)
-struct MoveIndices {
-    uint8_t turn[8][16];
-};
-
-constexpr MoveIndices make_move_indices() {
-    MoveIndices m{};
-    for (int r = 0; r < 8; ++r) {
-        for (int b = 0; b < 16; ++b) {
-            m.turn[r][b] = static_cast<uint8_t>(((b - 2 * r + 16) % 16) ^ 1);
-        }
-    }
-    return m;
-}
-
-alignas(16) inline constexpr MoveIndices kMoveIndices = make_move_indices();
-
-// Old word p of row j, after the linear layer, to its place in the new state
-// and the layout of that place.
+// Old word p of row j, after the linear layer, in the layout of the place
+// the move gives it; word 0 takes the round constant. A swap is REV16, a
+// turn EXT, both where both are due: TBL would do both in one, but on
+// Neoverse V1 it occupies both of the two pipes the S-layer's TBLs need,
+// and llvm-mca gives the two instructions fewer cycles per round there and
+// the same elsewhere.
 template <int j, int p>
-QN_INLINE void move_word(Word *n, Word x) {
+QN_INLINE Word moved(Word x, Word rc) {
     constexpr int t = destination(j, p);
     constexpr bool swap = kAlpha[4 * j + t] ^ kLayout[p].swap ^ kLayout[t].swap;
     constexpr int turn = (kLayout[t].turn - kLayout[p].turn + kRho[j] + 8) % 8;
-    if constexpr (swap && turn != 0) {
-        x = vqtbl1q_u8(x, vld1q_u8(kMoveIndices.turn[turn]));
-    } else if constexpr (swap) {
+    if constexpr (swap) {
         x = vrev16q_u8(x);
-    } else if constexpr (turn != 0) {
+    }
+    if constexpr (turn != 0) {
         x = vextq_u8(x, x, 16 - 2 * turn);
     }
-    n[4 * j + t] = x;
+    if constexpr (4 * j + t == 0) {
+        x = veorq_u8(x, rc);
+    }
+    return x;
 }
 
-template <int p, int... j>
-QN_INLINE void move_position(Word *n, const Word *r, std::integer_sequence<int, j...>) {
-    (move_word<j, p>(n, r[j]), ...);
-}
+// (A function, not vld1q_u8 itself: clang's is a macro, which a pack
+// expansion cannot hold.)
+QN_INLINE Word load_word(const uint8_t *s, int k) { return vld1q_u8(s + 16 * k); }
+
+// The round loop, one function for every path that permutes: 40 rounds on
+// the state at `state`, with `other` (640 bytes) for the schedule that
+// needs a second buffer; the state ends where it began. Two rounds per
+// trip, the second reading what the first wrote, so that no round copies
+// the new state over the old (GCC called memcpy for that copy).
+//
+// The 40 words do not fit in the 32 vector registers, so part of the state
+// lives in memory whatever the schedule; the two compilers need different
+// ones to keep that traffic small (benchmarks/neon_mca.py, which models
+// the loops each builds):
+//  - clang keeps the state in two arrays of words, which it breaks into
+//    values and holds in registers as far as they go, each position's ten
+//    words in flight at a time;
+//  - GCC keeps such arrays in memory as they are (it breaks up none of
+//    640 bytes) and spills around them, so for it the schedule says which
+//    words stay in registers and which go through two explicit buffers;
+//    see the second schedule.
+#if defined(__clang__)
 
 // One word position of a round: S-layer, linear layer and word move of the
 // ten words at position p. The positions never mix before the move, so only
 // about a quarter of the state is in flight at a time.
-template <class Layer, int p>
-QN_INLINE void position(const Word *s, Word *n, const Constants &c) {
-    Word r[kRows];
-    for (int j = 0; j < kRows; ++j) {
-        r[j] = Layer::s_layer(s[4 * j + p], c.sbox);
-    }
+template <class Layer, int p, int... j>
+QN_INLINE void position(const Word *s, Word *n, Word sbox, Word rc, std::integer_sequence<int, j...>) {
+    Word r[kRows] = {Layer::s_layer(s[4 * j + p], sbox)...};
     Word out[kRows];
     Layer::linear_layer(r, out);
-    move_position<p>(n, out, std::make_integer_sequence<int, kRows>());
+    ((n[4 * j + destination(j, p)] = moved<j, p>(out[j], rc)), ...);
+}
+
+// The positions in the order given.
+template <class Layer, int... p>
+QN_INLINE void round(const Word *s, Word *n, const Constants &c, int i) {
+    const Word rc = round_constant(i, c);
+    constexpr auto rows = std::make_integer_sequence<int, kRows>();
+    (position<Layer, p>(s, n, c.sbox, rc, rows), ...);
 }
 
 template <class Layer>
-QN_INLINE void round(Word *s, const Constants &c, int i) {
-    Word n[kWords];
-    position<Layer, 0>(s, n, c);
-    position<Layer, 1>(s, n, c);
-    position<Layer, 2>(s, n, c);
-    position<Layer, 3>(s, n, c);
-    n[0] = veorq_u8(n[0], round_constant(i, c));
+__attribute__((noinline)) void permutation(uint8_t *state, uint8_t *) {
+    const Constants c = load_constants();
+    Word s[kWords], n[kWords];
     for (int k = 0; k < kWords; ++k) {
-        s[k] = n[k];
+        s[k] = load_word(state, k);
+    }
+    // The second round of a trip takes the positions in another order:
+    // clang's allocation then holds more words across the rounds, and
+    // llvm-mca gives clang 14's loop 65.8 and 52.5 cycles a round on
+    // Neoverse V1 and V2 instead of 67.5 and 53.6, and within half a cycle
+    // of before elsewhere.
+#pragma GCC unroll 1
+    for (int i = 0; i < 40; i += 2) {
+        round<Layer, 0, 1, 2, 3>(s, n, c, i);
+        round<Layer, 1, 0, 3, 2>(n, s, c, i + 1);
+    }
+    for (int k = 0; k < kWords; ++k) {
+        vst1q_u8(state + 16 * k, s[k]);
     }
 }
 
+#else
+
+// Each round reads buffer s and writes buffer n one word position at a
+// time, in the order 0, 1, 2, 3. A new word that the next round reads at
+// an earlier position than the one that made it (PI sends position p of
+// row j to p, p ^ 1, p ^ 2 or p ^ 3) is needed less than a round later:
+// those 14 stay in registers (`carry`, indexed by their place), neither
+// stored nor loaded again, and so do the 12 that PI leaves in place where
+// the layer's working set leaves room for them (Layer::kCarryUnmoved). The
+// rest go through the buffers. Carrying more makes GCC spill; carrying
+// fewer stores more, and a store's data takes a cycle of the two vector
+// pipes that also serve TBL on Neoverse V1 and V2.
+constexpr int source(int j, int t) { return kPi[4 * j + t]; }
+
 template <class Layer>
-QN_INLINE void permutation(Word *s, const Constants &c) {
-#pragma GCC unroll 1
-    for (int i = 0; i < 40; ++i) {
-        round<Layer>(s, c, i);
+constexpr bool carried(int j, int t) {
+    return source(j, t) > t || (source(j, t) == t && Layer::kCarryUnmoved);
+}
+
+template <class Layer, int j, int p>
+QN_INLINE Word get_word(const uint8_t *s, const Word (&carry)[kRows][4]) {
+    if constexpr (carried<Layer>(j, p)) {
+        return carry[j][p];
+    } else {
+        return load_word(s, 4 * j + p);
     }
 }
+
+template <class Layer, int j, int p>
+QN_INLINE void put_word(uint8_t *n, Word (&carry)[kRows][4], Word x) {
+    constexpr int t = destination(j, p);
+    if constexpr (carried<Layer>(j, t)) {
+        carry[j][t] = x;
+    } else {
+        vst1q_u8(n + 16 * (4 * j + t), x);
+    }
+}
+
+// One word position of a round: S-layer, linear layer and word move of the
+// ten words at position p. The positions never mix before the move.
+template <class Layer, int p, int... j>
+QN_INLINE void position(const uint8_t *s, uint8_t *n, Word (&carry)[kRows][4], Word sbox, Word rc,
+                        std::integer_sequence<int, j...>) {
+    Word r[kRows] = {Layer::s_layer(get_word<Layer, j, p>(s, carry), sbox)...};
+    Word out[kRows];
+    Layer::linear_layer(r, out);
+    (put_word<Layer, j, p>(n, carry, moved<j, p>(out[j], rc)), ...);
+}
+
+template <class Layer>
+QN_INLINE void round(const uint8_t *s, uint8_t *n, Word (&carry)[kRows][4], const Constants &c, int i) {
+    const Word rc = round_constant(i, c);
+    constexpr auto rows = std::make_integer_sequence<int, kRows>();
+    position<Layer, 0>(s, n, carry, c.sbox, rc, rows);
+    position<Layer, 1>(s, n, carry, c.sbox, rc, rows);
+    position<Layer, 2>(s, n, carry, c.sbox, rc, rows);
+    position<Layer, 3>(s, n, carry, c.sbox, rc, rows);
+}
+
+template <class Layer>
+__attribute__((noinline)) void permutation(uint8_t *state, uint8_t *other) {
+    const Constants c = load_constants();
+    Word carry[kRows][4];
+    for (int k = 0; k < kWords; ++k) {
+        if (carried<Layer>(k / 4, k % 4)) {
+            carry[k / 4][k % 4] = load_word(state, k);
+        }
+    }
+#pragma GCC unroll 1
+    for (int i = 0; i < 40; i += 2) {
+        round<Layer>(state, other, carry, c, i);
+        round<Layer>(other, state, carry, c, i + 1);
+    }
+    for (int k = 0; k < kWords; ++k) {
+        if (carried<Layer>(k / 4, k % 4)) {
+            vst1q_u8(state + 16 * k, carry[k / 4][k % 4]);
+        }
+    }
+}
+
+#endif
 
 // Nibble expansion of 16 message bytes, two big-endian words, into their
 // two registers: byte b of a word gives nibbles 2b and 2b + 1, so of its
@@ -215,18 +308,6 @@ QN_INLINE void pack16(Word first, Word second, int q, uint8_t *out) {
     vst1q_u8(out, vorrq_u8(high, vqtbl2q_u8(words, vld1q_u8(kForm.pack[q][1]))));
 }
 
-QN_INLINE void load_state(Word *s, const uint8_t *state) {
-    for (int k = 0; k < kWords; ++k) {
-        s[k] = vld1q_u8(state + 16 * k);
-    }
-}
-
-QN_INLINE void store_state(uint8_t *state, const Word *s) {
-    for (int k = 0; k < kWords; ++k) {
-        vst1q_u8(state + 16 * k, s[k]);
-    }
-}
-
 // Zeroes the vector registers a call may leave changed (v0-v7, v16-v31),
 // where its last instructions leave state and message nibbles: the
 // caller's next lazy symbol binding saves q0-q7 to its stack. v8-v15 need
@@ -246,11 +327,11 @@ QN_INLINE void clear_vector_registers() {
           "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31");
 }
 
-// Clears the stack the permutation used: the round spills state words to
-// slots of the compiler's choosing, which no wipe of a variable reaches.
-// Called right after it, from the same caller, it runs on the same stack;
-// those frames take under 2 KiB (GCC 12), and twice that leaves room for
-// other compilers' choices.
+// Clears the stack the permutation used: it holds state words in arrays
+// and spill slots of the compiler's choosing, which no wipe of a variable
+// reaches. Called right after it, from the same caller, it runs on the same
+// stack; those frames take under 2 KiB (GCC 12, clang 14 and 19), and twice
+// that leaves room for other compilers' choices.
 __attribute__((noinline)) inline void wipe_stack() {
     alignas(16) uint8_t frame[4096];
     wipe(frame, sizeof frame);
@@ -276,30 +357,24 @@ struct Entry {
 
     template <int R>
     __attribute__((noinline)) static void absorb_blocks(uint8_t *state, const uint8_t *data, size_t blocks) {
-        const Constants c = load_constants();
-        Word s[kWords];
-        load_state(s, state);
+        alignas(16) uint8_t other[kStateBytes];
         for (size_t m = 0; m < blocks; ++m, data += R) {
             for (int k = 0; k < R / 8; k += 2) {
                 Word first, second;
                 expand16(data + 8 * k, k % 4, first, second);
-                s[k] = veorq_u8(s[k], first);
-                s[k + 1] = veorq_u8(s[k + 1], second);
+                vst1q_u8(state + 16 * k, veorq_u8(vld1q_u8(state + 16 * k), first));
+                vst1q_u8(state + 16 * k + 16, veorq_u8(vld1q_u8(state + 16 * k + 16), second));
             }
-            permutation<Layer>(s, c);
+            permutation<Layer>(state, other);
         }
-        store_state(state, s);
-        wipe(s, sizeof s);
+        wipe(other, sizeof other);
         clear_vector_registers();
     }
 
     __attribute__((noinline)) static void permute_once(uint8_t *state) {
-        const Constants c = load_constants();
-        Word s[kWords];
-        load_state(s, state);
-        permutation<Layer>(s, c);
-        store_state(state, s);
-        wipe(s, sizeof s);
+        alignas(16) uint8_t other[kStateBytes];
+        permutation<Layer>(state, other);
+        wipe(other, sizeof other);
         clear_vector_registers();
     }
 
