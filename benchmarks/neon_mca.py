@@ -44,13 +44,13 @@ SHORT = {"neoverse-n1": "N1", "neoverse-v1": "V1", "neoverse-v2": "V2", "cortex-
 # may take relative to the baseline's on that core, which --check enforces;
 # None: reported only), and the S-box lookups one round makes (TBLs with
 # the S-box as their one-register table), by which a loop holding a whole
-# S-layer is found and its rounds per trip counted. An engine for another
-# extension is one more row, e.g. ("sve256", "engine_sve256.cpp", "+sve",
-# {"neoverse-v1": 0.45}, 20) for 20 TBLs of two words each.
+# S-layer is found and its rounds per trip counted (sve256: 20 TBLs of
+# two words each).
 ENGINES = [
     ("neon", "engine_neon.cpp", "",
      {"neoverse-n1": 0.67, "neoverse-v1": 0.65, "neoverse-v2": 0.60, "cortex-a72": None}, 40),
     ("neon-sha3", "engine_neon_sha3.cpp", "+sha3", {"neoverse-v1": None, "neoverse-v2": None}, 40),
+    ("sve256", "engine_sve256.cpp", "+sve", {"neoverse-v1": 0.45}, 20),
 ]
 
 # The builds: name, C++ compiler, and the flags: the project's Release
@@ -289,7 +289,9 @@ def baseline_round():
 
 
 def short_name(symbol):
-    for pattern, name in ((r"absorb\w*ILi(\d+)E", r"absorb \1"), (r"permute", "permute"),
+    # sve256's run<R>: R = 0 is the permutation, else the absorb of R-byte blocks.
+    for pattern, name in ((r"absorb\w*ILi(\d+)E", r"absorb \1"), (r"runILm0E", "permutation"),
+                          (r"runILm(\d+)E", r"absorb \1"), (r"permute", "permute"),
                           (r"rounds|permutation", "permutation")):
         m = re.search(pattern, symbol)
         if m:
