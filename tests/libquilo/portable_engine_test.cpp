@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine.h"
+#include "engine_cases.h"
 #include "portable_planes.h"
 #include "portable_round.h"
 #include "quilo_ref_internal.h"
@@ -162,18 +163,6 @@ INSTANTIATE_TEST_SUITE_P(Steps, PortableStep, testing::ValuesIn(kSteps),
 // The engine interface: blocks absorbed into the zero state, an extra
 // permutation, and an extract of `bytes`, against the reference doing the
 // same on words.
-struct EngineCase {
-    size_t rate_bytes;
-    size_t blocks;
-    bool extra_permute;
-    size_t bytes;
-};
-
-void PrintTo(const EngineCase &c, std::ostream *os) {
-    *os << c.blocks << " blocks of " << c.rate_bytes << " bytes" << (c.extra_permute ? ", permute" : "") << ", extract "
-        << c.bytes;
-}
-
 class PortableEngine : public testing::TestWithParam<EngineCase> {};
 
 TEST_P(PortableEngine, MatchesTheReferencePermutation) {
@@ -211,15 +200,6 @@ TEST_P(PortableEngine, MatchesTheReferencePermutation) {
     EXPECT_EQ(want, got);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, PortableEngine,
-    testing::Values(EngineCase{192, 1, false, 192}, EngineCase{192, 3, false, 192},
-                    EngineCase{128, 2, true, 128}, EngineCase{64, 4, false, 64},
-                    EngineCase{64, 1, true, 16}, EngineCase{128, 1, false, 48}),
-    [](const testing::TestParamInfo<EngineCase> &info) {
-        const EngineCase &c = info.param;
-        return "Rate" + std::to_string(c.rate_bytes) + "Blocks" + std::to_string(c.blocks) +
-               (c.extra_permute ? "Permute" : "") + "Extract" + std::to_string(c.bytes);
-    });
+INSTANTIATE_TEST_SUITE_P(Rates, PortableEngine, engine_cases(), engine_case_name);
 
 }  // namespace

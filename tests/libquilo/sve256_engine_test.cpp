@@ -18,6 +18,7 @@
 
 #include "dispatch.h"
 #include "engine.h"
+#include "engine_cases.h"
 #include "guarded.h"
 #include "quilo_ref_internal.h"
 
@@ -104,17 +105,6 @@ Words from_form(const uint8_t *state) {
     return s;
 }
 
-struct EngineCase {
-    size_t rate_bytes;
-    size_t blocks;
-    bool extra_permute;
-    size_t bytes;  // extracted
-};
-
-void PrintTo(const EngineCase &c, std::ostream *os) {
-    *os << "rate " << c.rate_bytes << ", " << c.blocks << " blocks, extract " << c.bytes;
-}
-
 class Sve256Engine : public ::testing::TestWithParam<EngineCase> {
 protected:
     void SetUp() override {
@@ -172,15 +162,6 @@ TEST_P(Sve256Engine, MatchesTheReferenceAndStaysInsideItsBuffers) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, Sve256Engine,
-    testing::Values(EngineCase{192, 1, false, 192}, EngineCase{192, 3, false, 192},
-                    EngineCase{128, 2, true, 128}, EngineCase{64, 4, false, 64},
-                    EngineCase{64, 1, true, 16}, EngineCase{128, 1, false, 48}),
-    [](const testing::TestParamInfo<EngineCase> &info) {
-        const EngineCase &c = info.param;
-        return "Rate" + std::to_string(c.rate_bytes) + "Blocks" + std::to_string(c.blocks) +
-               (c.extra_permute ? "Permute" : "") + "Extract" + std::to_string(c.bytes);
-    });
+INSTANTIATE_TEST_SUITE_P(Rates, Sve256Engine, engine_cases(), engine_case_name);
 
 }  // namespace
