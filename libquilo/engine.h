@@ -68,6 +68,25 @@ void absorb_by_rate(uint8_t *state, const uint8_t *data, size_t blocks, size_t r
     }
 }
 
+// The same for a multi-state absorb: `LaneLoop` takes (states, data,
+// lanes, blocks).
+using LaneLoop = void (*)(uint8_t *const *, const uint8_t *const *, size_t, size_t);
+template <LaneLoop at192, LaneLoop at128, LaneLoop at64>
+void lanes_by_rate(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks,
+                   size_t rate_bytes) {
+    switch (rate_bytes) {
+    case 192:
+        at192(states, data, lanes, blocks);
+        break;
+    case 128:
+        at128(states, data, lanes, blocks);
+        break;
+    default:
+        at64(states, data, lanes, blocks);
+        break;
+    }
+}
+
 // Engine numbers, as the hasher records them; the order is the order of
 // preference, best last. Each processor family has its own engines, and the
 // portable one runs everywhere.

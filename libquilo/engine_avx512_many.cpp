@@ -203,23 +203,9 @@ void absorb_lanes_rate(uint8_t *const *states, const uint8_t *const *data, size_
     }
 }
 
-void absorb_lanes(uint8_t *const *states, const uint8_t *const *data, size_t lanes, size_t blocks,
-                  size_t rate_bytes) {
-    switch (rate_bytes) {
-    case 192:
-        absorb_lanes_rate<192>(states, data, lanes, blocks);
-        break;
-    case 128:
-        absorb_lanes_rate<128>(states, data, lanes, blocks);
-        break;
-    default:
-        absorb_lanes_rate<64>(states, data, lanes, blocks);
-        break;
-    }
-}
-
 }  // namespace
 
 namespace quilo {
-const LaneEngine lanes_avx512 = {4, absorb_lanes};
+const LaneEngine lanes_avx512 = {
+    4, lanes_by_rate<absorb_lanes_rate<192>, absorb_lanes_rate<128>, absorb_lanes_rate<64>>};
 }  // namespace quilo
