@@ -27,6 +27,7 @@
 #include <arm_sve.h>
 #include <string.h>
 
+#include "arm_vector_registers.h"
 #include "engine.h"
 #include "tables.h"  // the fast library's S-box and round constants, in this form
 #include "wipe.h"
@@ -188,25 +189,6 @@ QS_INLINE void pack16(V x, uint8_t *out) {
     svst1_u8(bytes16(), out, svorr_u8_x(all(), high, svuzp2_u8(x, x)));
 }
 
-// Zeroes the vector registers a call may leave changed (z0-z7, z16-z31),
-// where its last instructions leave state and message nibbles: the caller's
-// next lazy symbol binding saves q0-q7 to its stack. A write to a v
-// register zeroes the rest of its z register. z8-z15 need nothing: a call
-// that uses them restores their low 64 bits, which zeroes the rest.
-QS_INLINE void clear_vector_registers() {
-    __asm__ __volatile__(
-        "movi v0.16b, #0; movi v1.16b, #0; movi v2.16b, #0; movi v3.16b, #0;"
-        "movi v4.16b, #0; movi v5.16b, #0; movi v6.16b, #0; movi v7.16b, #0;"
-        "movi v16.16b, #0; movi v17.16b, #0; movi v18.16b, #0; movi v19.16b, #0;"
-        "movi v20.16b, #0; movi v21.16b, #0; movi v22.16b, #0; movi v23.16b, #0;"
-        "movi v24.16b, #0; movi v25.16b, #0; movi v26.16b, #0; movi v27.16b, #0;"
-        "movi v28.16b, #0; movi v29.16b, #0; movi v30.16b, #0; movi v31.16b, #0;"
-        :
-        :
-        : "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17", "v18", "v19",
-          "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31");
-}
-
 // Clears the stack the permutation used: a compiler may spill state vectors
 // to slots of its choosing, which no wipe of a variable reaches. Called
 // right after it, from the same caller, it runs on the same stack.
@@ -250,7 +232,7 @@ __attribute__((noinline)) void run(uint8_t *state, const uint8_t *data, size_t b
         }
     }
     store_state(state, QS_STATE);
-    clear_vector_registers();
+    quilo::arm::clear_vector_registers();
 }
 
 #undef QS_STATE
@@ -275,7 +257,7 @@ void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
     for (size_t done = 0; done < bytes; done += 16) {
         pack16(svld1_u8(bytes32(), state + 2 * done), out + done);
     }
-    clear_vector_registers();
+    quilo::arm::clear_vector_registers();
 }
 
 }  // namespace

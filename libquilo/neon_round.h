@@ -27,6 +27,7 @@
 
 #include <utility>
 
+#include "arm_vector_registers.h"
 #include "engine.h"
 #include "tables.h"  // the fast library's S-box and round constants
 #include "wipe.h"
@@ -308,25 +309,6 @@ QN_INLINE void pack16(Word first, Word second, int q, uint8_t *out) {
     vst1q_u8(out, vorrq_u8(high, vqtbl2q_u8(words, vld1q_u8(kForm.pack[q][1]))));
 }
 
-// Zeroes the vector registers a call may leave changed (v0-v7, v16-v31),
-// where its last instructions leave state and message nibbles: the
-// caller's next lazy symbol binding saves q0-q7 to its stack. v8-v15 need
-// nothing: a call that uses them restores their low halves, which zeroes
-// the rest.
-QN_INLINE void clear_vector_registers() {
-    __asm__ __volatile__(
-        "movi v0.16b, #0; movi v1.16b, #0; movi v2.16b, #0; movi v3.16b, #0;"
-        "movi v4.16b, #0; movi v5.16b, #0; movi v6.16b, #0; movi v7.16b, #0;"
-        "movi v16.16b, #0; movi v17.16b, #0; movi v18.16b, #0; movi v19.16b, #0;"
-        "movi v20.16b, #0; movi v21.16b, #0; movi v22.16b, #0; movi v23.16b, #0;"
-        "movi v24.16b, #0; movi v25.16b, #0; movi v26.16b, #0; movi v27.16b, #0;"
-        "movi v28.16b, #0; movi v29.16b, #0; movi v30.16b, #0; movi v31.16b, #0;"
-        :
-        :
-        : "v0", "v1", "v2", "v3", "v4", "v5", "v6", "v7", "v16", "v17", "v18", "v19",
-          "v20", "v21", "v22", "v23", "v24", "v25", "v26", "v27", "v28", "v29", "v30", "v31");
-}
-
 // Clears the stack the permutation used: it holds state words in arrays
 // and spill slots of the compiler's choosing, which no wipe of a variable
 // reaches. Called right after it, from the same caller, it runs on the same
@@ -368,21 +350,21 @@ struct Entry {
             permutation<Layer>(state, other);
         }
         wipe(other, sizeof other);
-        clear_vector_registers();
+        arm::clear_vector_registers();
     }
 
     __attribute__((noinline)) static void permute_once(uint8_t *state) {
         alignas(16) uint8_t other[kStateBytes];
         permutation<Layer>(state, other);
         wipe(other, sizeof other);
-        clear_vector_registers();
+        arm::clear_vector_registers();
     }
 
     static void extract(const uint8_t *state, uint8_t *out, size_t bytes) {
         for (size_t done = 0; done < bytes; done += 16) {
             pack16(vld1q_u8(state + 2 * done), vld1q_u8(state + 2 * done + 16), done / 8 % 4, out + done);
         }
-        clear_vector_registers();
+        arm::clear_vector_registers();
     }
 
     static constexpr Engine engine(const char *name) {
