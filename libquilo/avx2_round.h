@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT OR Apache-2.0
 // SPDX-FileCopyrightText: The Quilo authors
 
-// The avx2 engine's round and permutation: the fast library's S-layer,
-// linear layer and word move, with every loop that indexes the state
-// unrolled by pragma. g++ at -O2 leaves such loops rolled, and a state
+// The avx2 engine's round and permutation: the fast library's S-layer and
+// linear layer, a word move of its own on words in per-position layouts,
+// and every loop that indexes the state unrolled by pragma. g++ at -O2 leaves such loops rolled, and a state
 // indexed by a loop counter has to live in memory: the round then loads and
 // stores every row, on top of its spills. Unrolled, each compiler holds the
 // state in vector values at -O2 as at -O3. Included only by the avx2 engine.
@@ -19,13 +19,15 @@ namespace avx2 {
 // Per-position layouts: the linear layer XORs only words of one position
 // (the same lane of the same vector of every row), so each position may
 // keep its words in a byte order of its own, and the word move only has to
-// correct the difference. The positions are paired 0 with 3 and 2 with 1,
-// and each turned and swapped by a fixed amount (kLayout, the cheapest of
-// all choices by count of operations): the word move then takes 21 one- or
-// two-instruction corrections a round instead of 22 shuffles and 12 shifts.
-// Position 0, where the round constant goes and the message begins, stays
-// plain. The state keeps today's form between calls; it is converted on
-// entry to and exit from a run of rounds, and each message block on the way in.
+// correct the difference. Each position keeps its lane and has its halves
+// swapped and turned by a fixed amount (kLayout): of all such choices, the
+// cheapest in operations that needs no vpermd, which AMD's cores split in
+// two. The word move then takes 22 operations a round (14 byte shuffles,
+// 8 lane exchanges; rows 0 and 5 take none) where the plain form takes 26
+// from clang and 34 as written there (row 1 and 2 as shifts). Position 0,
+// where the round constant goes and the message begins, stays plain. The
+// state keeps the plain form between calls: it is converted on entry to and
+// exit from a run of rounds, and each message block on the way in.
 namespace lay {
 
 // Word move of the permutation: PI, ALPHA per word, RHO per row.
@@ -36,11 +38,12 @@ constexpr int kAlpha[10][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 
 constexpr int kRho[10] = {4, 1, 3, 0, 7, 0, 5, 3, 5, 1};
 
 // Where each word position lives (vector of the row, lane) and how it is
-// laid out there: halves swapped, then each half turned right by `turn`.
+// laid out there: halves swapped, then each half turned right by `turn`
+// nibbles. Any one shift of all turns, or flip of all swaps, costs the same.
 struct Layout {
     int vector, lane, swap, turn;
 };
-constexpr Layout kLayout[4] = {{0, 0, 0, 0}, {1, 1, 0, 1}, {1, 0, 0, 5}, {0, 1, 1, 4}};
+constexpr Layout kLayout[4] = {{0, 0, 0, 0}, {0, 1, 0, 4}, {1, 0, 1, 4}, {1, 1, 1, 0}};
 
 constexpr int position_at(int vector, int lane) {
     for (int q = 0; q < 4; ++q) {
@@ -85,8 +88,8 @@ struct Bytes {
 };
 
 // The op for a constant byte map of one source vector, chosen at compile
-// time: nothing, a dword shuffle within lanes, a qword or dword permutation
-// across lanes, a byte shuffle within lanes, or lane exchange and byte shuffle.
+// time: nothing, a dword shuffle within lanes, a lane exchange, a qword
+// permutation, a byte shuffle within lanes, or lane exchange and byte shuffle.
 template <class M>
 struct Apply {
     static constexpr Map m = M::map;
@@ -132,25 +135,28 @@ struct Apply {
         return r;
     }
 
+    // vperm2i128 as written: clang makes it vpermq, two operations on AMD's
+    // cores (Zen 3 to 5) against one.
+    static QL_INLINE ql::vec lane_swap(ql::vec x) {
+        ql::vec r;
+        __asm__("vperm2i128 $1, %1, %1, %0" : "=x"(r) : "x"(x));
+        return r;
+    }
+
     static QL_INLINE ql::vec on(ql::vec x) {
         if constexpr (identity()) {
             return x;
         } else if constexpr (whole(4) && in_lanes() && same_dwords_in_lanes()) {
             return _mm256_shuffle_epi32(x, dword_imm());
+        } else if constexpr (lanes_swapped() && whole(16)) {
+            return lane_swap(x);
         } else if constexpr (whole(8)) {
             return _mm256_permute4x64_epi64(x, qword_imm());
-        } else if constexpr (whole(4)) {
-            // As written too: clang splits it into a qword and a dword shuffle.
-            const ql::vec index = _mm256_setr_epi32(m.idx[0] / 4, m.idx[4] / 4, m.idx[8] / 4, m.idx[12] / 4,
-                                                    m.idx[16] / 4, m.idx[20] / 4, m.idx[24] / 4, m.idx[28] / 4);
-            ql::vec r;
-            __asm__("vpermd %1, %2, %0" : "=x"(r) : "x"(x), "x"(index));
-            return r;
         } else if constexpr (in_lanes()) {
             return byte_shuffle(x);
         } else {
             static_assert(lanes_swapped(), "a word move keeps or exchanges whole lanes");
-            return byte_shuffle(ql::swap_lanes(x));
+            return byte_shuffle(lane_swap(x));
         }
     }
 };
