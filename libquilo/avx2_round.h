@@ -47,7 +47,9 @@ constexpr Layout kLayout[4] = {{0, 0, 0, 0}, {0, 1, 0, 4}, {1, 0, 1, 4}, {1, 1, 
 
 constexpr int position_at(int vector, int lane) {
     for (int q = 0; q < 4; ++q) {
-        if (kLayout[q].vector == vector && kLayout[q].lane == lane) return q;
+        if (kLayout[q].vector == vector && kLayout[q].lane == lane) {
+            return q;
+        }
     }
     return -1;
 }
@@ -94,24 +96,44 @@ template <class M>
 struct Apply {
     static constexpr Map m = M::map;
     static constexpr bool identity() {
-        for (int i = 0; i < 32; ++i) if (m.idx[i] != i) return false;
+        for (int i = 0; i < 32; ++i) {
+            if (m.idx[i] != i) {
+                return false;
+            }
+        }
         return true;
     }
     // Granularity g bytes: every g-byte element moves whole.
     static constexpr bool whole(int g) {
-        for (int i = 0; i < 32; ++i) if (m.idx[i] % g != i % g || m.idx[i] / g != m.idx[i - i % g] / g) return false;
+        for (int i = 0; i < 32; ++i) {
+            if (m.idx[i] % g != i % g || m.idx[i] / g != m.idx[i - i % g] / g) {
+                return false;
+            }
+        }
         return true;
     }
     static constexpr bool in_lanes() {
-        for (int i = 0; i < 32; ++i) if (m.idx[i] / 16 != i / 16) return false;
+        for (int i = 0; i < 32; ++i) {
+            if (m.idx[i] / 16 != i / 16) {
+                return false;
+            }
+        }
         return true;
     }
     static constexpr bool lanes_swapped() {
-        for (int i = 0; i < 32; ++i) if (m.idx[i] / 16 == i / 16) return false;
+        for (int i = 0; i < 32; ++i) {
+            if (m.idx[i] / 16 == i / 16) {
+                return false;
+            }
+        }
         return true;
     }
     static constexpr bool same_dwords_in_lanes() {
-        for (int i = 0; i < 16; ++i) if (m.idx[i] + 16 != m.idx[i + 16]) return false;
+        for (int i = 0; i < 16; ++i) {
+            if (m.idx[i] + 16 != m.idx[i + 16]) {
+                return false;
+            }
+        }
         return true;
     }
     static constexpr int dword_imm() {
@@ -204,7 +226,11 @@ struct Gather {
         return r;
     }
     static constexpr bool plain_bytes() {
-        for (int i = 0; i < 32; ++i) if (m.idx[i] % 16 != i % 16) return false;
+        for (int i = 0; i < 32; ++i) {
+            if (m.idx[i] % 16 != i % 16) {
+                return false;
+            }
+        }
         return true;
     }
     alignas(32) static constexpr Bytes mask = lane_bytes();
