@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT OR Apache-2.0
 // SPDX-FileCopyrightText: The Quilo authors
 
-// The avx2 engine: the fast library's nibble form, expansion, packing and
-// half rounds, in a permutation of its own (avx2_round.h), with the state
-// kept in the hasher between calls. Only this file is built with -mavx2.
+// The avx2 engine: the fast library's nibble form, expansion, packing,
+// S-layer and linear layer, in a permutation of its own (avx2_round.h) whose
+// words sit in per-position layouts during a call; between calls the hasher
+// keeps the state in the plain nibble form. Only this file is built with
+// -mavx2.
 #include <string.h>
 
 #include "avx2_round.h"
