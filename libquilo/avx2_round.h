@@ -12,6 +12,7 @@
 
 #include "nibble_form.h"
 #include "round.h"
+#include "word_move_tables.h"
 
 namespace quilo {
 namespace avx2 {
@@ -31,11 +32,9 @@ namespace avx2 {
 namespace lay {
 
 // Word move of the permutation: PI, ALPHA per word, RHO per row.
-constexpr int kPi[10][4] = {{2, 3, 0, 1}, {1, 0, 3, 2}, {3, 2, 1, 0}, {3, 2, 1, 0}, {1, 0, 3, 2},
-                            {0, 1, 2, 3}, {0, 1, 2, 3}, {2, 3, 0, 1}, {2, 3, 0, 1}, {0, 1, 2, 3}};
-constexpr int kAlpha[10][4] = {{1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}, {1, 1, 1, 1},
-                               {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 0, 1}, {1, 0, 1, 0}, {1, 0, 1, 0}};
-constexpr int kRho[10] = {4, 1, 3, 0, 7, 0, 5, 3, 5, 1};
+constexpr int pi(int j, int t) { return word_move::kPi[4 * j + t]; }
+constexpr int alpha(int j, int t) { return word_move::kAlpha[4 * j + t] ? 1 : 0; }
+using word_move::kRho;
 
 // Where each word position lives (vector of the row, lane) and how it is
 // laid out there: halves swapped, then each half turned right by `turn`
@@ -67,16 +66,16 @@ struct Map {
 
 // Word move of row j in layouts, the new vector `v`: its source is the old
 // vector of the row `source_vector(j, v)`.
-constexpr int source_vector(int j, int v) { return kLayout[kPi[j][position_at(v, 0)]].vector; }
+constexpr int source_vector(int j, int v) { return kLayout[pi(j, position_at(v, 0))].vector; }
 
 constexpr Map move_map(int j, int v) {
     Map m{};
     for (int l = 0; l < 2; ++l) {
-        const int t = position_at(v, l), p = kPi[j][t];
+        const int t = position_at(v, l), p = pi(j, t);
         const Layout lt = kLayout[t], lp = kLayout[p];
         for (int b = 0; b < 16; ++b) {
             const int plain_new = moved_from(b, lt.swap, lt.turn);
-            const int plain_old = moved_from(plain_new, kAlpha[j][t], kRho[j]);
+            const int plain_old = moved_from(plain_new, alpha(j, t), kRho[j]);
             m.idx[16 * l + b] = 16 * lp.lane + moved_to(plain_old, lp.swap, lp.turn);
         }
     }

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: MIT OR Apache-2.0
 // SPDX-FileCopyrightText: The Quilo authors
 
-// The word move's definition, for the engines that hold one state word per
-// vector register (neon, wasm-simd128) and build their byte moves from it
-// at compile time: new word 4 j + t of row j takes old word PI[4 j + t] of
+// The word move's definition, for the engines that build their byte moves
+// from it at compile time (neon, sve256, wasm-simd128, avx2): new word 4 j + t of row j takes old word PI[4 j + t] of
 // that row, swaps its halves where ALPHA[4 j + t] is set, and turns each
 // half right by RHO[j] nibbles.
 #ifndef QUILO_LIBQUILO_WORD_MOVE_TABLES_H
