@@ -4,35 +4,22 @@
 // The avx2 engine: the fast library's nibble form, expansion, packing,
 // S-layer and linear layer, in a permutation of its own (avx2_round.h) whose
 // words sit in per-position layouts during a call; between calls the hasher
-// keeps the state in the plain nibble form. Only this file is built with
-// -mavx2.
+// keeps the state in the plain nibble form. Built with -mavx2 and nothing
+// newer.
 #include <string.h>
 
 #include "avx2_round.h"
-#include "dispatch.h"
+#include "avx2_vector_registers.h"
 #include "engine.h"
 #include "wipe.h"
 
 namespace {
 
+using quilo::avx2::clear_vector_registers;
+using quilo::avx2::clear_vector_registers_after_copies;
 using quilo::avx2::load_state;
 using quilo::avx2::p40;
 using quilo::avx2::store_state;
-
-// The last instructions of an engine call leave state and message bytes in
-// the vector registers, and the caller's next lazy symbol binding would
-// save them all to its stack: vzeroall zeroes the sixteen of AVX2.
-QL_INLINE void clear_vector_registers() { _mm256_zeroall(); }
-
-// On a processor with AVX-512 the C library copies in ymm16-31: the
-// message's tail, copied into the padded block just before the last absorb,
-// stays there. So absorb zeroes those too, by code built for AVX-512.
-QL_INLINE void clear_vector_registers_after_copies() {
-    _mm256_zeroall();
-    if (quilo::has_upper_vector_registers()) {
-        quilo::clear_upper_vector_registers();
-    }
-}
 
 void init(uint8_t *state) { memset(state, 0, quilo::kStateBytes); }
 

@@ -26,6 +26,7 @@
 // lanes only, never on data.
 #include <immintrin.h>
 
+#include "avx2_vector_registers.h"
 #include "dispatch.h"
 #include "engine.h"
 #include "nibble_form.h"
@@ -271,15 +272,6 @@ QL_INLINE void absorb16(Words &s, const uint8_t *const *in, int q, vec nibbles) 
     s.w[2 * q + 1] = ql::xorv(s.w[2 * q + 1], _mm256_unpackhi_epi8(hi, lo));
 }
 
-// The C library's copies may leave message bytes in ymm16-31 on a processor
-// with AVX-512 (see engine_avx2.cpp): those are zeroed too.
-QL_INLINE void clear_vector_registers_after_copies() {
-    _mm256_zeroall();
-    if (quilo::has_upper_vector_registers()) {
-        quilo::clear_upper_vector_registers();
-    }
-}
-
 // The form's two or four states.
 template <int R, bool packed>
 void absorb_form(uint8_t *const *state, const uint8_t *const *data, size_t blocks) {
@@ -311,7 +303,7 @@ void absorb_form(uint8_t *const *state, const uint8_t *const *data, size_t block
         store_word<packed>(state, k, s.w[k], c.nibbles);
     }
     quilo::wipe(buffers, sizeof buffers);
-    clear_vector_registers_after_copies();
+    quilo::avx2::clear_vector_registers_after_copies();
 }
 
 // One lane runs the one-state engine; two the plain pair; three the pair and
